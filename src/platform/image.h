@@ -1,0 +1,66 @@
+// Decoded pictures: RGBA8 pixels, frames, handles and the CPU pixel masks that
+// imagesOverlap tests. The image store owns every picture loaded since start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bf {
+
+// One frame's solid pixels (alpha >= 128), one bit each, rows padded to whole
+// 64-bit words; bit (x & 63) of words[y * wordsPerRow + x / 64] is pixel (x, y).
+struct PixelMask {
+  int width = 0;
+  int height = 0;
+  int wordsPerRow = 0;
+  std::vector<uint64_t> words;
+  bool solid(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    return (words[size_t(y) * size_t(wordsPerRow) + size_t(x >> 6)] >> (x & 63)) & 1u;
+  }
+};
+
+struct Image {
+  std::string path;
+  int flags = 0;
+  int width = 0, height = 0;            // whole picture
+  int frameWidth = 0, frameHeight = 0;  // one frame
+  int frameCount = 1;
+  float handleX = 0.0f, handleY = 0.0f;  // within a frame
+  // Straight (not premultiplied) RGBA8, row-major, top row first. Masked pixels
+  // have alpha 0, and every fully transparent pixel carries the colour of its
+  // nearest solid neighbours so that filtering shows no dark fringe.
+  std::vector<uint8_t> rgba;
+  std::vector<PixelMask> masks;  // one per frame
+  // Bumped when the pixels change, so a renderer knows to upload again.
+  uint32_t version = 1;
+
+  // Pixel (x, y) of frame `frame` in whole-picture coordinates.
+  int frameLeft(int frame) const;
+  int frameTop(int frame) const;
+};
+
+// Decodes a PNG of any colour type and bit depth into RGBA8 (libpng). Returns
+// false (and leaves `out` empty) when the file is missing, corrupt or too large.
+bool decodePng(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height);
+bool decodePngMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width,
+                     int& height);
+// Writes RGBA8 rows as a PNG. False on any failure.
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height);
+
+// Image store ------------------------------------------------------------------
+
+// Builds an Image from RGBA8 pixels with the given flags, mask colour and
+// handle rule, and returns its new handle (> 0).
+int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int height,
+             int flags, int frameWidth = 0, int frameHeight = 0, int firstFrame = 0,
+             int frameCount = 1);
+const Image* findImage(int handle);  // nullptr for 0 or an unknown handle
+void clearImages();
+int imageCount();
+
+void setImageMaskColor(int red, int green, int blue);
+void setImageAutoMidHandle(bool on);
+
+}  // namespace bf

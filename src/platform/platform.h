@@ -1,0 +1,106 @@
+// The platform services every game file calls, under the game's own names.
+// Plain C++: no SDL, GL, libpng or audio headers. Each call forwards to the
+// services installed at start-up (see services.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace bf {
+
+// Screen ---------------------------------------------------------------------
+
+// Opens the 640x480 game screen (the depth, rate and flags are accepted for
+// the game's sake; the display service decides how the screen is shown).
+// Returns false when no display could be opened. Puts the pointer at the centre.
+bool openScreen(int width, int height, int depth, int rate, int flags);
+// Shows the finished frame at once; sync 0 never waits for the vertical blank.
+void flip(int sync);
+void setViewport(int x, int y, int width, int height);
+void hideMouse();
+
+// Images ---------------------------------------------------------------------
+
+constexpr int kImageMasked = 1;
+constexpr int kImageFiltered = 2;
+constexpr int kImageMipmapped = 4;
+constexpr int kImageDefaultFlags = kImageMasked | kImageFiltered;
+
+// Loads a PNG; returns a handle > 0, or 0 when the file is missing or unreadable.
+int loadImage(const std::string& path, int flags = kImageDefaultFlags);
+// Loads a PNG cut into equal frames of frameWidth x frameHeight, left to right, top to bottom.
+int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
+                  int frameCount, int flags = kImageDefaultFlags);
+void setMaskColor(int red, int green, int blue);
+void setAutoMidHandle(int on);
+int imageWidth(int image);   // width of one frame, 0 for handle 0
+int imageHeight(int image);  // height of one frame, 0 for handle 0
+// The path of the last image that failed to load ("" when none has failed).
+const std::string& lastImageError();
+
+// Drawing state, kept until changed -------------------------------------------
+
+constexpr int kBlendMask = 1;   // draw where alpha >= 0.5
+constexpr int kBlendSolid = 2;  // replace
+constexpr int kBlendAlpha = 3;  // alpha blending
+constexpr int kBlendLight = 4;  // source x alpha added
+constexpr int kBlendShade = 5;  // multiply
+
+void setColor(int red, int green, int blue);  // each clamped to 0..255
+void setAlpha(float alpha);                   // clamped to 0..1
+void setBlend(int mode);                      // 1..5; other values are ignored
+void setRotation(float degrees);
+void setScale(float scaleX, float scaleY);
+
+// Draws an image with its handle at (x, y): scale, then rotation, about the handle.
+void drawImage(int image, float x, float y, int frame = 0);
+// Draws text in the fixed 8x16 font, top-left corner at (x, y), advance 8.
+void drawText(const std::string& text, float x, float y);
+
+// True when some screen pixel is covered by a solid (alpha >= 128) pixel of
+// both images, each placed as drawImage would place it. Drawing state untouched.
+bool imagesOverlap(int imageA, int xA, int yA, int frameA, float rotationA, float scaleXA,
+                   float scaleYA, int imageB, int xB, int yB, int frameB, float rotationB,
+                   float scaleXB, float scaleYB);
+
+// Input ----------------------------------------------------------------------
+
+constexpr int kMouseLeft = 1;
+constexpr int kMouseRight = 2;
+constexpr int kMouseMiddle = 3;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyPause = 19;
+constexpr int kKeyG = 71;
+
+int mouseX();
+int mouseY();
+int mouseDown(int button);
+int mouseHit(int button);  // presses since the last call for this button; resets to 0
+int keyHit(int key);       // presses since the last call for this key; resets to 0
+void flushMouse();
+void moveMouse(int x, int y);
+
+// Time -----------------------------------------------------------------------
+
+int milliseconds();
+void sleepMs(int ms);
+
+// Random numbers and angles ---------------------------------------------------
+
+void seedRandom(int64_t seed);
+int randomInt(int a, int b);
+float randomReal(float a, float b);
+float sinDeg(float degrees);
+float cosDeg(float degrees);
+
+// Program end ----------------------------------------------------------------
+
+// Handlers run once, last registered first, when the program ends.
+void onExit(std::function<void()> handler);
+// Runs the exit handlers (once) and ends the process with the given code.
+[[noreturn]] void endProgram(int code = 0);
+// Runs the exit handlers (once) without ending the process (for tests and main's return).
+void runExitHandlers();
+
+}  // namespace bf

@@ -1,0 +1,24 @@
+// The game's one random generator: PCG32 (XSH RR) on stream 54.
+#pragma once
+
+#include <cstdint>
+
+namespace bf {
+
+class Pcg32 {
+ public:
+  void seed(int64_t seed);
+  uint32_t next();
+  int nextInt(int a, int b);
+  float nextReal(float a, float b);
+  uint64_t state() const { return state_; }
+
+ private:
+  uint64_t state_ = 0;
+  uint64_t inc_ = (54u << 1) | 1u;
+};
+
+// The generator behind seedRandom, randomInt and randomReal.
+Pcg32& gameRandom();
+
+}  // namespace bf

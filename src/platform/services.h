@@ -1,0 +1,105 @@
+// The services behind the free functions of platform.h and sound.h. Each has a
+// real form (SDL window + GL renderer, SDL clock and events, SDL2_mixer +
+// libopenmpt) and a test form (headless/). main() or a test installs one of each.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bf {
+
+struct Image;
+
+// The global drawing state as the game last set it.
+struct DrawState {
+  uint8_t red = 255, green = 255, blue = 255;
+  float alpha = 1.0f;
+  int blend = 3;
+  float rotation = 0.0f;
+  float scaleX = 1.0f, scaleY = 1.0f;
+};
+
+struct Viewport {
+  int x = 0, y = 0, width = 640, height = 480;
+};
+
+// Shows pictures. The 640x480 screen keeps its content from frame to frame:
+// the game never clears it, it draws a full-screen background instead.
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual bool open(int width, int height) = 0;
+  virtual void drawImage(const Image& image, int handle, float x, float y, int frame,
+                         const DrawState& state) = 0;
+  virtual void drawText(const std::string& text, float x, float y, const DrawState& state) = 0;
+  virtual void setViewport(const Viewport& viewport) = 0;
+  virtual void flip() = 0;
+  virtual void hideMouse() {}
+  // Writes the last shown frame as a 640x480 PNG. False when this display has no pixels.
+  virtual bool screenshot(const std::string& path) = 0;
+  // Reads the last shown frame as 640x480 RGBA rows, top row first. False when none.
+  virtual bool readPixels(std::vector<uint8_t>& rgba) { (void)rgba; return false; }
+};
+
+// Mouse and keys, in 640x480 screen coordinates.
+class Input {
+ public:
+  virtual ~Input() = default;
+  // Reads pending events from the system (called at flip and after sleeping).
+  virtual void pump() {}
+  virtual int mouseX() = 0;
+  virtual int mouseY() = 0;
+  virtual int mouseDown(int button) = 0;
+  virtual int mouseHit(int button) = 0;
+  virtual int keyHit(int key) = 0;
+  virtual void flushMouse() = 0;
+  virtual void moveMouse(int x, int y) = 0;
+  // True once the window was closed by the user.
+  virtual bool quitRequested() { return false; }
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int milliseconds() = 0;
+  virtual void sleepMs(int ms) = 0;
+  // Told each time a frame is shown (the virtual clock may advance here).
+  virtual void frameShown() {}
+};
+
+class Audio {
+ public:
+  virtual ~Audio() = default;
+  virtual int init(int mixRate, int channels) = 0;
+  virtual void close() = 0;
+  virtual int loadSample(const std::string& path) = 0;
+  virtual void playSample(int sample) = 0;
+  virtual void update() = 0;
+  virtual int loadSong(const std::string& path) = 0;
+  virtual void playSong(int song) = 0;
+  virtual void setLooping(int song, bool looping) = 0;
+  virtual void setPaused(int song, bool paused) = 0;
+  virtual void stopSong(int song) = 0;
+  virtual void freeSong(int song) = 0;
+};
+
+struct Services {
+  std::shared_ptr<Display> display;
+  std::shared_ptr<Input> input;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Audio> audio;
+};
+
+// Installs the services the free functions forward to. Missing ones get the
+// headless forms. Also resets the drawing state, mask colour and handles.
+void installServices(Services services);
+Services& services();
+
+// The drawing state the free functions keep (for recorders and tests).
+const DrawState& currentDrawState();
+// Forgets every loaded image and resets the drawing state, mask colour and auto-mid-handle.
+void resetPlatformState();
+
+}  // namespace bf

@@ -1,0 +1,5 @@
+#include "music/music.h"
+
+namespace assetgen {
+bool writeMusic(const std::string&) { return true; }
+}  // namespace assetgen

@@ -1,0 +1,193 @@
+#include "platform/audio/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/audio/sample_file.h"
+#include "platform/audio_backend.h"
+
+namespace bf {
+
+namespace {
+
+// Frames per mixing block; the device asks for 1024 at a time.
+constexpr int kBlockFrames = 1024;
+constexpr int kDeviceChunkFrames = 1024;
+
+// The standard device rate nearest the one asked for (the game asks for 44000).
+int standardRate(int asked) {
+  static constexpr std::array<int, 5> rates{22050, 32000, 44100, 48000, 96000};
+  int best = rates[0];
+  for (int rate : rates)
+    if (std::abs(rate - asked) < std::abs(best - asked)) best = rate;
+  return best;
+}
+
+}  // namespace
+
+std::shared_ptr<Audio> makeMixerAudio() { return std::make_shared<MixerAudio>(); }
+
+MixerAudio::~MixerAudio() { close(); }
+
+int MixerAudio::init(int mixRate, int channels) {
+  if (open_) return 1;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  sdlAudioStarted_ = true;
+  int rate = standardRate(mixRate);
+  // No changes allowed: SDL converts to the device, so the hook always sees
+  // signed 16-bit stereo at our rate.
+  if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, kDeviceChunkFrames, nullptr, 0) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioStarted_ = false;
+    return 0;
+  }
+  rate_ = rate;
+  channels_ = Mix_AllocateChannels(std::clamp(channels, 1, kMaxChannels));
+  mixBuffer_.assign(static_cast<size_t>(kBlockFrames) * 2, 0.0f);
+  open_ = true;
+  Mix_HookMusic(&MixerAudio::musicHook, this);
+  return 1;
+}
+
+void MixerAudio::close() {
+  if (open_) {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    for (auto& [handle, chunk] : samples_) Mix_FreeChunk(chunk);
+    samples_.clear();
+    {
+      std::lock_guard<std::mutex> guard(songLock_);
+      songs_.clear();
+    }
+    Mix_CloseAudio();
+    open_ = false;
+    rate_ = 0;
+    channels_ = 0;
+  }
+  if (sdlAudioStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioStarted_ = false;
+  }
+}
+
+int MixerAudio::loadSample(const std::string& path) {
+  if (!open_) return 0;
+  std::vector<char> bytes;
+  if (!readWholeFile(path, bytes) || bytes.empty()) return 0;
+  // The decoder plays whatever part of a damaged Ogg file it can read; refuse it.
+  if (isOggStream(bytes) && !oggStreamIntact(bytes)) return 0;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (rw == nullptr) return 0;
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+  if (chunk == nullptr) return 0;
+  if (chunk->alen == 0) {
+    Mix_FreeChunk(chunk);
+    return 0;
+  }
+  Mix_VolumeChunk(chunk, kEffectVolume);
+  int handle = nextSample_++;
+  samples_[handle] = chunk;
+  return handle;
+}
+
+void MixerAudio::playSample(int sample) {
+  if (!open_) return;
+  auto found = samples_.find(sample);
+  if (found == samples_.end()) return;
+  if (Mix_PlayChannel(-1, found->second, 0) >= 0) return;
+  // Every channel is busy: the sound that has played longest gives way.
+  int oldest = Mix_GroupOldest(-1);
+  if (oldest < 0) return;
+  Mix_HaltChannel(oldest);
+  Mix_PlayChannel(oldest, found->second, 0);
+}
+
+// Mixing runs on the device's own thread; there is nothing to do per frame.
+void MixerAudio::update() {}
+
+int MixerAudio::loadSong(const std::string& path) {
+  if (!open_) return 0;
+  std::unique_ptr<ModuleSong> song = ModuleSong::fromFile(path, rate_);
+  if (!song) return 0;
+  std::lock_guard<std::mutex> guard(songLock_);
+  int handle = nextSong_++;
+  songs_[handle] = std::move(song);
+  return handle;
+}
+
+void MixerAudio::playSong(int song) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  if (found != songs_.end()) found->second->play();
+}
+
+void MixerAudio::setLooping(int song, bool looping) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  if (found != songs_.end()) found->second->setLooping(looping);
+}
+
+void MixerAudio::setPaused(int song, bool paused) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  if (found != songs_.end()) found->second->setPaused(paused);
+}
+
+void MixerAudio::stopSong(int song) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  if (found != songs_.end()) found->second->stop();
+}
+
+void MixerAudio::freeSong(int song) {
+  std::unique_ptr<ModuleSong> freed;
+  {
+    std::lock_guard<std::mutex> guard(songLock_);
+    auto found = songs_.find(song);
+    if (found == songs_.end()) return;
+    freed = std::move(found->second);
+    songs_.erase(found);
+  }
+  // Destroyed here, outside the lock, so the audio thread is not held up.
+}
+
+int MixerAudio::playingChannels() const { return open_ ? Mix_Playing(-1) : 0; }
+
+double MixerAudio::songPosition(int song) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  return found == songs_.end() ? -1.0 : found->second->position();
+}
+
+bool MixerAudio::songPlaying(int song) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  auto found = songs_.find(song);
+  return found != songs_.end() && found->second->playing();
+}
+
+void MixerAudio::musicHook(void* self, unsigned char* stream, int length) {
+  auto* audio = static_cast<MixerAudio*>(self);
+  audio->mixMusic(reinterpret_cast<short*>(stream), length / 4);
+}
+
+void MixerAudio::mixMusic(short* out, int frames) {
+  std::lock_guard<std::mutex> guard(songLock_);
+  while (frames > 0) {
+    int block = std::min(frames, kBlockFrames);
+    std::fill(mixBuffer_.begin(), mixBuffer_.begin() + block * 2, 0.0f);
+    for (auto& [handle, song] : songs_) song->mixInto(mixBuffer_.data(), block, kMusicGain);
+    for (int i = 0; i < block * 2; ++i) {
+      float v = std::clamp(mixBuffer_[i], -1.0f, 1.0f);
+      out[i] = static_cast<short>(std::lround(v * 32767.0f));
+    }
+    out += block * 2;
+    frames -= block;
+  }
+}
+
+}  // namespace bf

@@ -1,0 +1,75 @@
+// The real Audio service: SDL2_mixer plays the samples on its channels and
+// libopenmpt renders the music modules into the mixer's music hook.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/module_song.h"
+#include "platform/services.h"
+
+struct Mix_Chunk;
+
+namespace bf {
+
+class MixerAudio final : public Audio {
+ public:
+  // Effects play at this share of full scale so that several at once rarely clip.
+  static constexpr int kEffectVolume = 80;  // of SDL_mixer's 128
+  // The music sits under the effects.
+  static constexpr float kMusicGain = 0.45f;
+  // Most mixer channels opened, whatever the game asks for.
+  static constexpr int kMaxChannels = 64;
+
+  MixerAudio() = default;
+  ~MixerAudio() override;
+
+  // Opens the device at the standard rate nearest mixRate. 1 on success, 0 when
+  // no device could be opened (every operation is then a silent no-op).
+  int init(int mixRate, int channels) override;
+  // Stops everything, frees every sample and song, closes the device.
+  void close() override;
+  // Handle > 0, or 0 when closed, missing, corrupt or truncated.
+  int loadSample(const std::string& path) override;
+  // On a free channel, else on the channel that has played longest.
+  void playSample(int sample) override;
+  void update() override;
+  int loadSong(const std::string& path) override;
+  void playSong(int song) override;
+  void setLooping(int song, bool looping) override;
+  void setPaused(int song, bool paused) override;
+  void stopSong(int song) override;
+  void freeSong(int song) override;
+
+  // For tests and tools -------------------------------------------------------
+  bool isOpen() const { return open_; }
+  int mixRate() const { return rate_; }
+  int channelCount() const { return channels_; }
+  // Channels sounding now.
+  int playingChannels() const;
+  // Seconds into the song, or -1 for an unknown handle.
+  double songPosition(int song);
+  // True while the song is started and has not ended or been stopped.
+  bool songPlaying(int song);
+
+ private:
+  static void musicHook(void* self, unsigned char* stream, int length);
+  void mixMusic(short* out, int frames);
+
+  bool open_ = false;
+  bool sdlAudioStarted_ = false;
+  int rate_ = 0;
+  int channels_ = 0;
+  int nextSample_ = 1;
+  int nextSong_ = 1;
+  std::map<int, Mix_Chunk*> samples_;
+  // Guards songs_: the music hook runs on the audio thread.
+  std::mutex songLock_;
+  std::map<int, std::unique_ptr<ModuleSong>> songs_;
+  std::vector<float> mixBuffer_;
+};
+
+}  // namespace bf

@@ -1,0 +1,14 @@
+// The real audio service (SDL2_mixer + libopenmpt), for main() to install.
+// Plain C++: callers need no SDL or libopenmpt headers.
+#pragma once
+
+#include <memory>
+
+#include "platform/services.h"
+
+namespace bf {
+
+// A closed mixer; the game's FSOUND_Init opens it.
+std::shared_ptr<Audio> makeMixerAudio();
+
+}  // namespace bf

@@ -80,11 +80,15 @@ int mouseHit(int button);  // presses since the last call for this button; reset
 int keyHit(int key);       // presses since the last call for this key; resets to 0
 void flushMouse();
 void moveMouse(int x, int y);
+// True once the player closed the window (the game treats it like Escape).
+bool appQuitRequested();
 
 // Time -----------------------------------------------------------------------
 
 int milliseconds();
 void sleepMs(int ms);
+// Frames shown (flips) since the services were installed.
+int framesShown();
 
 // Random numbers and angles ---------------------------------------------------
 

@@ -1,0 +1,21 @@
+// The game's entry: start-up, the levels and their frame loop, and what a run
+// hands back to main.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bf {
+
+struct RunOptions {
+  std::optional<int64_t> seed;  // replaces the clock as the start-up seed
+  int maxFrames = -1;           // stop after this many frames (0: right after the first level started)
+  std::string dumpStatePath;    // write the state as JSON when the run ends
+};
+
+// Runs the game until the player leaves (or maxFrames is reached). Returns the
+// process exit code: 0 normally, 1 when start-up failed (a message has been printed).
+int runGame(const RunOptions& options);
+
+}  // namespace bf

@@ -1,0 +1,115 @@
+// brickfall: parses the command line, picks the services (desktop or headless),
+// finds the data folder and runs the game.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "game/run.h"
+#include "options.h"
+#include "platform/audio_backend.h"
+#include "platform/desktop.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+#include "test_scene.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Virtual milliseconds added per shown frame in headless runs: with the frame
+// end's own 4 ms this makes frames of about 1/60 s.
+constexpr int kHeadlessMsPerFrame = 13;
+
+bool hasPictures(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir / "gfx", ec);
+}
+
+// The game reads its files relative to the working directory. An explicit
+// --data wins; otherwise, when the working directory has no gfx/, use the data
+// folder installed beside the binary.
+bool enterDataDir(const std::string& requested, std::string& error) {
+  std::error_code ec;
+  if (!requested.empty()) {
+    fs::current_path(requested, ec);
+    if (ec) {
+      error = "brickfall: cannot use data folder " + requested + ": " + ec.message();
+      return false;
+    }
+    return true;
+  }
+  if (hasPictures(fs::current_path(ec))) return true;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return true;
+  for (const fs::path& candidate : {exe.parent_path() / "data", exe.parent_path() / "../share/brickfall"}) {
+    if (hasPictures(candidate)) {
+      fs::current_path(candidate, ec);
+      return !ec;
+    }
+  }
+  return true;  // the start-up names the first missing picture
+}
+
+// Paths given on the command line are meant relative to where brickfall was started.
+std::string absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return ec ? path : p.string();
+}
+
+bool installChosenServices(const bf::CommandLine& cli, std::string& error) {
+  if (cli.headless) {
+    std::shared_ptr<bf::Display> pictures;
+    if (!cli.screenshot.empty()) {
+      pictures = bf::makeOffscreenDisplay(error);
+      if (!pictures) return false;
+    }
+    bf::installHeadlessServices(kHeadlessMsPerFrame, pictures);
+    return true;
+  }
+  bf::Services services;
+  if (!bf::makeDesktopServices(cli.windowed, services, error)) return false;
+  services.audio = bf::makeMixerAudio();
+  bf::installServices(services);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bf::CommandLine cli;
+  std::string error;
+  if (!bf::parseCommandLine(argc, argv, cli, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  if (cli.help) {
+    std::fputs(bf::usageText(), stdout);
+    return 0;
+  }
+  if (cli.version) {
+    std::printf("brickfall %s\n", BRICKFALL_VERSION);
+    return 0;
+  }
+  const std::string screenshot = absolute(cli.screenshot);
+  bf::RunOptions options;
+  options.seed = cli.seed;
+  options.maxFrames = cli.frames;
+  options.dumpStatePath = absolute(cli.dumpState);
+
+  if (!enterDataDir(cli.dataDir, error) || !installChosenServices(cli, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+
+  int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);
+  if (code == 0 && !screenshot.empty() && !bf::services().display->screenshot(screenshot)) {
+    std::fprintf(stderr, "brickfall: cannot write screenshot %s\n", screenshot.c_str());
+    code = 1;
+  }
+  bf::endProgram(code);
+}

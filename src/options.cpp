@@ -1,0 +1,118 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace bf {
+
+namespace {
+
+bool parseInteger(const std::string& text, long long low, long long high, long long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    // Options that take a value accept "--name value" and "--name=value".
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    auto value = [&](std::string& into) {
+      if (inlineValue) {
+        into = *inlineValue;
+      } else if (i + 1 < argc) {
+        into = argv[++i];
+      } else {
+        error = "brickfall: option " + name + " needs a value";
+        return false;
+      }
+      if (into.empty()) {
+        error = "brickfall: option " + name + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    auto flag = [&](bool& into) {
+      if (inlineValue) {
+        error = "brickfall: option " + name + " takes no value";
+        return false;
+      }
+      into = true;
+      return true;
+    };
+
+    std::string text;
+    if (name == "--windowed") {
+      if (!flag(out.windowed)) return false;
+    } else if (name == "--headless") {
+      if (!flag(out.headless)) return false;
+    } else if (name == "--test-scene") {
+      if (!flag(out.testScene)) return false;
+    } else if (name == "--help" || name == "-h") {
+      if (!flag(out.help)) return false;
+    } else if (name == "--version") {
+      if (!flag(out.version)) return false;
+    } else if (name == "--seed") {
+      long long seed = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                        seed)) {
+        error = "brickfall: bad value for --seed: '" + text + "' (a whole number)";
+        return false;
+      }
+      out.seed = seed;
+    } else if (name == "--frames") {
+      long long frames = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, 0, std::numeric_limits<int>::max(), frames)) {
+        error = "brickfall: bad value for --frames: '" + text + "' (a whole number, 0 or more)";
+        return false;
+      }
+      out.frames = static_cast<int>(frames);
+    } else if (name == "--screenshot") {
+      if (!value(out.screenshot)) return false;
+    } else if (name == "--dump-state") {
+      if (!value(out.dumpState)) return false;
+    } else if (name == "--data") {
+      if (!value(out.dataDir)) return false;
+    } else {
+      error = "brickfall: unknown option '" + arg + "' (try --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* usageText() {
+  return "Usage: brickfall [options]\n"
+         "Break every brick. Move the paddle with the mouse, left button serves and releases,\n"
+         "right button held steers the balls, middle button or Pause pauses, G drops the magnet,\n"
+         "Escape leaves.\n"
+         "\n"
+         "  --windowed          play in a window instead of full screen\n"
+         "  --data DIR          read gfx/, sound/ and music/ from DIR\n"
+         "  --seed N            start the random generator with N instead of the clock\n"
+         "  --headless          run without a window, sound or real time (virtual clock)\n"
+         "  --frames N          stop after N frames (0: right after the first level started)\n"
+         "  --screenshot FILE   write the last shown frame as a 640x480 PNG when the run ends\n"
+         "  --dump-state FILE   write the game state as JSON when the run ends\n"
+         "  --test-scene        show the renderer test scene instead of the game\n"
+         "  --help              show this text\n"
+         "  --version           show the version\n";
+}
+
+}  // namespace bf

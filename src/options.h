@@ -1,0 +1,30 @@
+// The command line of brickfall.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bf {
+
+struct CommandLine {
+  bool windowed = false;
+  bool headless = false;
+  bool testScene = false;
+  bool help = false;
+  bool version = false;
+  std::optional<int64_t> seed;
+  int frames = -1;
+  std::string screenshot;
+  std::string dumpState;
+  std::string dataDir;
+};
+
+// Parses argv. On a bad option or value returns false and sets `error` to one
+// line naming it.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+// The --help text.
+const char* usageText();
+
+}  // namespace bf

@@ -1,0 +1,228 @@
+// The free functions of platform.h and sound.h: the drawing state, and the
+// forwarding of every call to the installed services.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+#include "platform/sound.h"
+
+namespace bf {
+
+namespace {
+
+struct PlatformState {
+  Services services;
+  DrawState draw;
+  int framesShown = 0;
+  std::vector<std::function<void()>> exitHandlers;
+  bool exitHandlersRan = false;
+};
+
+PlatformState& platform() {
+  static PlatformState state;
+  return state;
+}
+
+void fillMissingServices(Services& s) {
+  if (!s.display) s.display = std::make_shared<RecordingDisplay>();
+  if (!s.input) s.input = std::make_shared<ScriptedInput>();
+  if (!s.clock) s.clock = std::make_shared<VirtualClock>();
+  if (!s.audio) s.audio = std::make_shared<SilentAudio>();
+}
+
+Services& live() {
+  Services& s = platform().services;
+  if (!s.display || !s.input || !s.clock || !s.audio) fillMissingServices(s);
+  return s;
+}
+
+// Sine of a whole or fractional number of degrees, exact at multiples of 90.
+double sinDegExact(double degrees) {
+  double r = std::fmod(degrees, 360.0);
+  if (r < 0) r += 360.0;
+  if (r == 0.0 || r == 180.0) return 0.0;
+  if (r == 90.0) return 1.0;
+  if (r == 270.0) return -1.0;
+  return std::sin(r * (M_PI / 180.0));
+}
+
+}  // namespace
+
+void installServices(Services s) {
+  fillMissingServices(s);
+  resetPlatformState();
+  platform().services = std::move(s);
+  platform().framesShown = 0;
+}
+
+Services& services() { return live(); }
+
+const DrawState& currentDrawState() { return platform().draw; }
+
+void resetPlatformState() {
+  platform().draw = DrawState{};
+  clearImages();
+  setImageMaskColor(0, 0, 0);
+  setImageAutoMidHandle(false);
+}
+
+// Screen ---------------------------------------------------------------------
+
+bool openScreen(int width, int height, int, int, int) { return live().display->open(width, height); }
+
+void flip(int) {
+  Services& s = live();
+  s.display->flip();
+  ++platform().framesShown;
+  if (auto* audio = dynamic_cast<SilentAudio*>(s.audio.get())) audio->setShownFrame(platform().framesShown);
+  s.clock->frameShown();
+  s.input->pump();
+}
+
+void setViewport(int x, int y, int width, int height) {
+  live().display->setViewport(Viewport{x, y, width, height});
+}
+
+void hideMouse() { live().display->hideMouse(); }
+
+// Drawing state ----------------------------------------------------------------
+
+void setColor(int red, int green, int blue) {
+  auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+  DrawState& d = platform().draw;
+  d.red = clamp(red);
+  d.green = clamp(green);
+  d.blue = clamp(blue);
+}
+
+void setAlpha(float alpha) {
+  // NaN counts as 0, like any alpha below 0.
+  platform().draw.alpha = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
+}
+
+void setBlend(int mode) {
+  if (mode >= kBlendMask && mode <= kBlendShade) platform().draw.blend = mode;
+}
+
+void setRotation(float degrees) { platform().draw.rotation = degrees; }
+
+void setScale(float scaleX, float scaleY) {
+  platform().draw.scaleX = scaleX;
+  platform().draw.scaleY = scaleY;
+}
+
+void drawImage(int image, float x, float y, int frame) {
+  const Image* picture = findImage(image);
+  if (!picture || frame < 0 || frame >= picture->frameCount) return;
+  live().display->drawImage(*picture, image, x, y, frame, platform().draw);
+}
+
+void drawText(const std::string& text, float x, float y) {
+  live().display->drawText(text, x, y, platform().draw);
+}
+
+// Input ----------------------------------------------------------------------
+
+int mouseX() { return live().input->mouseX(); }
+int mouseY() { return live().input->mouseY(); }
+int mouseDown(int button) { return live().input->mouseDown(button); }
+int mouseHit(int button) { return live().input->mouseHit(button); }
+int keyHit(int key) { return live().input->keyHit(key); }
+void flushMouse() { live().input->flushMouse(); }
+void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
+bool appQuitRequested() { return live().input->quitRequested(); }
+
+// Time -----------------------------------------------------------------------
+
+int milliseconds() { return live().clock->milliseconds(); }
+
+void sleepMs(int ms) {
+  Services& s = live();
+  s.clock->sleepMs(ms);
+  s.input->pump();
+}
+
+int framesShown() { return platform().framesShown; }
+
+// Angles -----------------------------------------------------------------------
+
+float sinDeg(float degrees) { return static_cast<float>(sinDegExact(degrees)); }
+float cosDeg(float degrees) { return static_cast<float>(sinDegExact(static_cast<double>(degrees) + 90.0)); }
+
+// Program end ----------------------------------------------------------------
+
+void onExit(std::function<void()> handler) { platform().exitHandlers.push_back(std::move(handler)); }
+
+void runExitHandlers() {
+  PlatformState& p = platform();
+  if (p.exitHandlersRan) return;
+  p.exitHandlersRan = true;
+  auto handlers = std::move(p.exitHandlers);
+  p.exitHandlers.clear();
+  for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
+  p.exitHandlersRan = false;
+}
+
+void endProgram(int code) {
+  runExitHandlers();
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+// Audio ----------------------------------------------------------------------
+
+int FSOUND_Init(int mixRate, int channels, int) { return live().audio->init(mixRate, channels); }
+void FSOUND_Close() { live().audio->close(); }
+
+int FSOUND_Sample_Load(int, const char* path, int, int, int) {
+  return path ? live().audio->loadSample(path) : 0;
+}
+
+int FSOUND_PlaySound(int, int sample) {
+  if (sample == 0) return 0;
+  live().audio->playSample(sample);
+  return 1;
+}
+
+void FSOUND_Update() { live().audio->update(); }
+
+int FMUSIC_LoadSong(const char* path) { return path ? live().audio->loadSong(path) : 0; }
+
+int FMUSIC_PlaySong(int song) {
+  if (song == 0) return 0;
+  live().audio->playSong(song);
+  return 1;
+}
+
+int FMUSIC_SetLooping(int song, int looping) {
+  if (song == 0) return 0;
+  live().audio->setLooping(song, looping != 0);
+  return 1;
+}
+
+int FMUSIC_SetPaused(int song, int paused) {
+  if (song == 0) return 0;
+  live().audio->setPaused(song, paused != 0);
+  return 1;
+}
+
+int FMUSIC_StopSong(int song) {
+  if (song == 0) return 0;
+  live().audio->stopSong(song);
+  return 1;
+}
+
+int FMUSIC_FreeSong(int song) {
+  if (song == 0) return 0;
+  live().audio->freeSong(song);
+  return 1;
+}
+
+}  // namespace bf

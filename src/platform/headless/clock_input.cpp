@@ -1,0 +1,61 @@
+// The virtual clock and the scripted input.
+#include <algorithm>
+#include <utility>
+
+#include "platform/headless/headless.h"
+
+namespace bf {
+
+void VirtualClock::sleepMs(int ms) {
+  if (ms < 0) ms = 0;
+  now_ += ms;
+  slept_ += ms;
+}
+
+namespace {
+bool validButton(int button) { return button >= 1 && button <= 3; }
+}  // namespace
+
+int ScriptedInput::mouseDown(int button) { return validButton(button) && down_[button] ? 1 : 0; }
+
+int ScriptedInput::mouseHit(int button) {
+  if (!validButton(button)) return 0;
+  return std::exchange(buttonHits_[button], 0);
+}
+
+int ScriptedInput::keyHit(int key) {
+  auto it = keyHits_.find(key);
+  if (it == keyHits_.end()) return 0;
+  return std::exchange(it->second, 0);
+}
+
+void ScriptedInput::flushMouse() {
+  for (int b = 0; b < 4; ++b) {
+    down_[b] = false;
+    buttonHits_[b] = 0;
+  }
+}
+
+void ScriptedInput::moveMouse(int x, int y) {
+  ++moveCalls_;
+  setPointer(x, y);
+}
+
+void ScriptedInput::setPointer(int x, int y) {
+  x_ = std::clamp(x, 0, 639);
+  y_ = std::clamp(y, 0, 479);
+}
+
+void ScriptedInput::setButton(int button, bool down) {
+  if (!validButton(button)) return;
+  if (down && !down_[button]) ++buttonHits_[button];
+  down_[button] = down;
+}
+
+void ScriptedInput::click(int button) {
+  if (validButton(button)) ++buttonHits_[button];
+}
+
+void ScriptedInput::pressKey(int key) { ++keyHits_[key]; }
+
+}  // namespace bf

@@ -1,0 +1,168 @@
+// The test forms of the platform services: a virtual clock, scripted input, a
+// recorder of draw calls (with the drawing state of each call) and a silent
+// audio service with a log of what was played. No SDL, no GL.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace bf {
+
+// Moves only when the game sleeps, plus a fixed amount each time a frame is shown.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(int startMs = 1000, int msPerShownFrame = 0)
+      : now_(startMs), msPerShownFrame_(msPerShownFrame) {}
+  int milliseconds() override { return now_; }
+  void sleepMs(int ms) override;
+  void frameShown() override { now_ += msPerShownFrame_; }
+  // Moves the clock on by hand (tests).
+  void advance(int ms) { now_ += ms; }
+  void set(int ms) { now_ = ms; }
+  void setMsPerShownFrame(int ms) { msPerShownFrame_ = ms; }
+  long long totalSleptMs() const { return slept_; }
+
+ private:
+  int now_;
+  int msPerShownFrame_;
+  long long slept_ = 0;
+};
+
+// Input that a test (or a script) sets directly. Presses queued with press()
+// or pressKey() are reported by the next mouseHit/keyHit for that button or key.
+class ScriptedInput : public Input {
+ public:
+  int mouseX() override { return x_; }
+  int mouseY() override { return y_; }
+  int mouseDown(int button) override;
+  int mouseHit(int button) override;
+  int keyHit(int key) override;
+  void flushMouse() override;
+  void moveMouse(int x, int y) override;
+  bool quitRequested() override { return quit_; }
+
+  // Test controls.
+  void setPointer(int x, int y);   // clamped to the 640x480 screen
+  void setButton(int button, bool down);
+  void click(int button);          // one press (hit) without holding
+  void pressKey(int key);
+  void requestQuit() { quit_ = true; }
+  int moveMouseCalls() const { return moveCalls_; }
+
+ private:
+  int x_ = 320, y_ = 240;
+  bool down_[4] = {};
+  int buttonHits_[4] = {};
+  std::map<int, int> keyHits_;
+  int moveCalls_ = 0;
+  bool quit_ = false;
+};
+
+// One recorded drawing operation.
+struct DrawCall {
+  enum class Kind { Image, Text, Flip, Viewport };
+  Kind kind = Kind::Image;
+  int image = 0;  // handle (Image)
+  float x = 0, y = 0;
+  int frame = 0;
+  std::string text;  // Text
+  DrawState state;
+  Viewport viewport;  // Viewport
+};
+
+// Records every drawing call with its drawing state. Optionally forwards the
+// calls to another display (the GL renderer on an offscreen surface) so a
+// headless run can still take screenshots.
+class RecordingDisplay : public Display {
+ public:
+  explicit RecordingDisplay(std::shared_ptr<Display> forward = nullptr)
+      : forward_(std::move(forward)) {}
+  bool open(int width, int height) override;
+  void drawImage(const Image& image, int handle, float x, float y, int frame,
+                 const DrawState& state) override;
+  void drawText(const std::string& text, float x, float y, const DrawState& state) override;
+  void setViewport(const Viewport& viewport) override;
+  void flip() override;
+  bool screenshot(const std::string& path) override;
+  bool readPixels(std::vector<uint8_t>& rgba) override;
+
+  const std::vector<DrawCall>& calls() const { return calls_; }
+  // The calls since the last flip (the frame being drawn).
+  std::vector<DrawCall> callsSinceFlip() const;
+  // The calls of the last finished frame (between the last two flips).
+  std::vector<DrawCall> lastFrame() const;
+  void clear() { calls_.clear(); }
+  int flips() const { return flips_; }
+  // Keeps at most this many calls (the oldest are dropped); 0 keeps none.
+  void setLimit(size_t limit) { limit_ = limit; }
+
+ private:
+  void record(DrawCall call);
+  std::shared_ptr<Display> forward_;
+  std::vector<DrawCall> calls_;
+  size_t limit_ = 200000;
+  int flips_ = 0;
+};
+
+// Silent audio that logs every operation; samples and songs "load" when the file exists.
+class SilentAudio : public Audio {
+ public:
+  struct Play {
+    int sample;
+    std::string path;
+    int shownFrame;  // frames shown (flips) when it was played
+  };
+  int init(int mixRate, int channels) override;
+  void close() override { open_ = false; }
+  int loadSample(const std::string& path) override;
+  void playSample(int sample) override;
+  void update() override {}
+  int loadSong(const std::string& path) override;
+  void playSong(int song) override;
+  void setLooping(int song, bool looping) override;
+  void setPaused(int song, bool paused) override;
+  void stopSong(int song) override;
+  void freeSong(int song) override;
+
+  const std::vector<Play>& plays() const { return plays_; }
+  void clearPlays() { plays_.clear(); }
+  std::string samplePath(int sample) const;
+  std::string songPath(int song) const;
+  struct SongState {
+    std::string path;
+    bool playing = false, looping = false, paused = false, freed = false;
+  };
+  const SongState* song(int song) const;
+  // The frame number stamped on each play; the api layer counts shown frames.
+  void setShownFrame(int frame) { shownFrame_ = frame; }
+
+ private:
+  SongState* liveSong(int song);
+  bool open_ = false;
+  std::vector<std::string> samples_;
+  std::vector<SongState> songs_;
+  std::vector<Play> plays_;
+  int shownFrame_ = 0;
+};
+
+struct HeadlessServices {
+  std::shared_ptr<RecordingDisplay> display;
+  std::shared_ptr<ScriptedInput> input;
+  std::shared_ptr<VirtualClock> clock;
+  std::shared_ptr<SilentAudio> audio;
+  Services services() const { return Services{display, input, clock, audio}; }
+};
+
+// Fresh headless services; `forward` (may be null) receives the draw calls too.
+HeadlessServices makeHeadlessServices(int msPerShownFrame = 0,
+                                      std::shared_ptr<Display> forward = nullptr);
+// Makes them and installs them (also resets the platform state).
+HeadlessServices installHeadlessServices(int msPerShownFrame = 0,
+                                         std::shared_ptr<Display> forward = nullptr);
+
+}  // namespace bf

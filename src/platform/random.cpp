@@ -1,0 +1,65 @@
+#include "platform/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/platform.h"
+
+namespace bf {
+
+namespace {
+constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+}
+
+void Pcg32::seed(int64_t seed) {
+  state_ = 0;
+  inc_ = (54u << 1) | 1u;
+  next();
+  state_ += static_cast<uint64_t>(seed);
+  next();
+}
+
+uint32_t Pcg32::next() {
+  const uint64_t old = state_;
+  state_ = old * kMultiplier + inc_;
+  const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const auto rot = static_cast<uint32_t>(old >> 59u);
+  return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+}
+
+int Pcg32::nextInt(int a, int b) {
+  const int64_t lo = std::min(a, b);
+  const int64_t hi = std::max(a, b);
+  const uint64_t n = static_cast<uint64_t>(hi - lo + 1);  // 1 .. 2^32
+  if (n > 0xFFFFFFFFull) return static_cast<int>(lo + next());
+  // Rejection keeps every value equally likely.
+  const uint64_t threshold = ((1ull << 32) - n) % n;
+  uint32_t r;
+  do {
+    r = next();
+  } while (r < threshold);
+  return static_cast<int>(lo + static_cast<int64_t>(r % n));
+}
+
+float Pcg32::nextReal(float a, float b) {
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const double unit = static_cast<double>(next() >> 8) / 16777216.0;
+  auto result = static_cast<float>(lo + (hi - lo) * unit);
+  const auto hiF = static_cast<float>(hi);
+  // Rounding to a 32-bit real must not reach the excluded upper end.
+  if (result >= hiF && hi > lo) result = std::nextafter(hiF, -std::numeric_limits<float>::infinity());
+  return result;
+}
+
+Pcg32& gameRandom() {
+  static Pcg32 generator;
+  return generator;
+}
+
+void seedRandom(int64_t seed) { gameRandom().seed(seed); }
+int randomInt(int a, int b) { return gameRandom().nextInt(a, b); }
+float randomReal(float a, float b) { return gameRandom().nextReal(a, b); }
+
+}  // namespace bf

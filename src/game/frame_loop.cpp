@@ -1,0 +1,107 @@
+#include "game/frame_loop.h"
+
+#include "entities/ball.h"
+#include "entities/brick_field_drawing.h"
+#include "entities/capsule.h"
+#include "entities/particle.h"
+#include "entities/trail.h"
+#include "game/frame_steps.h"
+#include "game/game_state.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "support/delta_clock.h"
+
+namespace bf {
+namespace {
+
+// The paddle's centre line and the height the pointer is held at.
+constexpr int kPaddleY = 473;
+constexpr int kPointerY = 240;
+
+void drawBackground(GameState& g) {
+  setAlpha(g.sceneAlpha);
+  setBlend(kBlendAlpha);
+  setColor(g.bgRed, g.bgGreen, g.bgBlue);
+  drawImage(g.backgroundImage, 320, 240, 0);
+  setColor(255, 255, 255);
+}
+
+// The rotating effect turns the 20 x 20 played cells; the margin stays at 0.
+void turnBricks(GameState& g) {
+  for (int x = 0; x < kPlayedCells; ++x)
+    for (int y = 0; y < kPlayedCells; ++y) g.brickAngle[x][y] += 260.0f * g.frameDelta;
+}
+
+void drawPaddle(GameState& g) {
+  setBlend(kBlendAlpha);
+  setAlpha(g.deathActive == 1 ? 0.3f * g.sceneAlpha : g.sceneAlpha);
+  setScale(g.paddleScale, 1.0f);
+  drawImage(g.magnetActive == 1 ? g.rpaddleImage : g.paddleImage, float(g.paddleX),
+            float(kPaddleY), 0);
+  setScale(1.0f, 1.0f);
+  setAlpha(g.sceneAlpha);
+}
+
+void runPlayingSteps(GameState& g) {
+  movePaddle();
+  g.sceneAlpha = g.sceneAlpha + 0.13f * g.frameDelta;
+  if (g.sceneAlpha > 1.0f) g.sceneAlpha = 1.0f;
+  drawBackground(g);
+  if (g.rotatingActive == 1) turnBricks(g);
+  setAlpha(g.sceneAlpha);
+  drawBrickField();
+  setColor(255, 255, 255);
+  drawHud();
+  drawPaddle(g);
+
+  Capsule::updateAll(g.capsuleList);
+  Trail::updateAll(g.trailList);
+  Ball::updateAll(g.ballList);
+  Particle::updateAll(g.particleList);
+  if (g.ballCount <= 0) loseLife();
+
+  setAlpha(1.0f);
+  setRotation(0.0f);
+  setColor(255, 255, 255);
+  flip(0);
+  checkEffectTimers();
+}
+
+}  // namespace
+
+void movePaddle() {
+  GameState& g = game();
+  const float left = 52.0f * g.paddleScale;
+  const float right = 640.0f - 52.0f * g.paddleScale;
+  if (float(mouseX()) <= left) moveMouse(int(left), kPointerY);
+  if (float(mouseX()) >= right) moveMouse(int(right), kPointerY);
+  g.paddleX = mouseX();
+  if (float(g.paddleX) <= left) g.paddleX = int(left);
+  if (float(g.paddleX) >= right) g.paddleX = int(right);
+}
+
+bool runFrame() {
+  GameState& g = game();
+  DeltaClock::update(g.frameDelta, g.lastFrameMs);
+  FSOUND_Update();
+  // Closing the window counts as Escape.
+  if (keyHit(kKeyEscape) != 0 || appQuitRequested()) g.exitFrameLoop = 1;
+
+  if (g.paused == 0 && g.lives != 0) runPlayingSteps(g);
+
+  checkPauseToggle();
+  checkMagnetKey();
+  if (g.paused == 1) moveMouse(g.paddleX, kPointerY);
+  if (g.lives == 0) drawGameOver();
+  checkWarpDrop();
+  // A field emptied in the frame that took the last life does not count as
+  // cleared: the game-over screen stays until Escape.
+  if (g.bricksLeft == 0 && g.lives > 0) {
+    g.levelCleared = 1;
+    g.exitFrameLoop = 1;
+  }
+  endFrame(g.frameCounter);
+  return g.exitFrameLoop == 0;
+}
+
+}  // namespace bf

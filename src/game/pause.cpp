@@ -1,0 +1,37 @@
+#include "game/frame_steps.h"
+#include "game/game_state.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+
+namespace bf {
+
+void checkPauseToggle() {
+  GameState& g = game();
+  // The middle button is read only when the Pause key reports nothing.
+  const bool pressed = keyHit(kKeyPause) != 0 || mouseHit(kMouseMiddle) != 0;
+  if (!pressed) return;
+
+  g.paused = g.paused + 1;
+  if (g.paused > 1) g.paused = 0;
+  FMUSIC_SetPaused(g.song, g.paused);
+
+  // One call each toggles it: a running stopwatch freezes, a frozen one resumes.
+  for (Stopwatch* stopwatch : {&g.ballEffectStopwatch, &g.rotatingStopwatch, &g.deathStopwatch,
+                               &g.warpStopwatch})
+    stopwatch->pause(stopwatch->running);
+
+  drawText("P a u s e", 283, 280);
+  flip(0);
+  // The click that toggled neither serves a ball nor toggles again.
+  flushMouse();
+}
+
+void checkMagnetKey() {
+  GameState& g = game();
+  if (keyHit(kKeyG) != 0 && g.magnetActive == 1) {
+    g.magnetActive = 0;
+    FSOUND_PlaySound(-1, g.powerSample);
+  }
+}
+
+}  // namespace bf

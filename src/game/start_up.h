@@ -1,0 +1,24 @@
+// Start-up and the level start: the screen, audio, grids, lists, stopwatches
+// and assets once per run, then beginLevel before every level.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bf {
+
+// Opens the screen and the audio, creates the containers and loads every
+// picture and sample; `seed` replaces the clock as the random seed. Returns 0,
+// or the exit code 1 after printing one line naming what failed.
+int startUp(std::optional<int64_t> seed);
+
+// Starts a level: music, serve ball, tint, brick looks, level number, layout,
+// viewport, pointer and frame clock. False (after printing one line naming the
+// picture) when a brick look could not be loaded.
+bool beginLevel();
+
+// Prints "brickfall: cannot load picture PATH" to stderr.
+void reportMissingPicture(const std::string& path);
+
+}  // namespace bf

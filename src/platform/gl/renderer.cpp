@@ -1,0 +1,235 @@
+#include "platform/gl/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/font.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/sdl/letterbox.h"
+
+namespace bf {
+
+namespace {
+
+constexpr int kFontColumns = 16;
+constexpr int kFontFirst = 32;
+constexpr int kFontLast = 127;
+
+uint8_t alphaByte(float alpha) {
+  const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
+  return static_cast<uint8_t>(std::lround(a * 255.0f));
+}
+
+// Nothing of a blended draw at alpha 0 reaches the screen.
+bool invisible(const DrawState& state, uint8_t alpha) {
+  return alpha == 0 && state.blend != kBlendSolid;
+}
+
+}  // namespace
+
+QuadCorners placeQuad(float x, float y, float left, float top, float width, float height,
+                      const DrawState& state) {
+  const double radians = static_cast<double>(state.rotation) * 3.14159265358979323846 / 180.0;
+  const double c = std::cos(radians);
+  const double s = std::sin(radians);
+  const double dxs[4] = {left, left + width, left + width, left};
+  const double dys[4] = {top, top, top + height, top + height};
+  QuadCorners q{};
+  for (int i = 0; i < 4; ++i) {
+    const double dx = dxs[i] * state.scaleX;
+    const double dy = dys[i] * state.scaleY;
+    q.x[i] = static_cast<float>(x + dx * c + dy * s);
+    q.y[i] = static_cast<float>(y - dx * s + dy * c);
+  }
+  return q;
+}
+
+bool GlRenderer::init(gl::ProcLoader loader, int screenWidth, int screenHeight,
+                      std::string& error) {
+  if (!gl::loadApi(api_, loader, error)) return false;
+  width_ = screenWidth;
+  height_ = screenHeight;
+  viewport_ = Viewport{0, 0, width_, height_};
+  if (!buildFramebuffer(error)) return false;
+  if (!batch_.init(api_, width_, height_, error)) {
+    release();
+    return false;
+  }
+  buildFontAtlas();
+  bindScreen();
+  return true;
+}
+
+bool GlRenderer::buildFramebuffer(std::string& error) {
+  api_.GenTextures(1, &screenTexture_);
+  api_.BindTexture(GL_TEXTURE_2D, screenTexture_);
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  nullptr);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  api_.GenFramebuffers(1, &framebuffer_);
+  api_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  api_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTexture_,
+                            0);
+  if (api_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the screen framebuffer is incomplete";
+    release();
+    return false;
+  }
+  // The only clear the screen ever gets: black, once.
+  api_.Disable(GL_SCISSOR_TEST);
+  api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  api_.Clear(GL_COLOR_BUFFER_BIT);
+  return true;
+}
+
+void GlRenderer::buildFontAtlas() {
+  const int count = kFontLast - kFontFirst + 1;
+  const int rows = (count + kFontColumns - 1) / kFontColumns;
+  const int w = kFontColumns * kGlyphWidth;
+  const int h = rows * kGlyphHeight;
+  // White glyph pixels, fully transparent elsewhere (premultiplied: all zero).
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* glyph = glyphRows(static_cast<char>(kFontFirst + i));
+    const int left = (i % kFontColumns) * kGlyphWidth;
+    const int top = (i / kFontColumns) * kGlyphHeight;
+    for (int y = 0; y < kGlyphHeight; ++y) {
+      for (int x = 0; x < kGlyphWidth; ++x) {
+        if (((glyph[y] >> (7 - x)) & 1) == 0) continue;
+        uint8_t* p = &pixels[(static_cast<size_t>(top + y) * w + left + x) * 4];
+        p[0] = p[1] = p[2] = p[3] = 255;
+      }
+    }
+  }
+  api_.GenTextures(1, &fontTexture_);
+  api_.ActiveTexture(GL_TEXTURE0);
+  api_.BindTexture(GL_TEXTURE_2D, fontTexture_);
+  api_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GlRenderer::release() {
+  if (api_.DeleteTextures == nullptr) return;
+  batch_.release(api_);
+  textures_.clear(api_);
+  if (fontTexture_ != 0) api_.DeleteTextures(1, &fontTexture_);
+  if (screenTexture_ != 0) api_.DeleteTextures(1, &screenTexture_);
+  if (framebuffer_ != 0) api_.DeleteFramebuffers(1, &framebuffer_);
+  fontTexture_ = screenTexture_ = framebuffer_ = 0;
+}
+
+void GlRenderer::bindScreen() {
+  api_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  api_.Viewport(0, 0, width_, height_);
+  api_.Enable(GL_SCISSOR_TEST);
+  // Screen rows run downward, framebuffer rows upward.
+  api_.Scissor(viewport_.x, height_ - (viewport_.y + viewport_.height), viewport_.width,
+               viewport_.height);
+}
+
+void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int frame,
+                           const DrawState& state) {
+  if (!ready() || frame < 0 || frame >= std::max(1, image.frameCount)) return;
+  const uint8_t alpha = alphaByte(state.alpha);
+  if (invisible(state, alpha)) return;
+  const TextureCache::Entry& entry = textures_.get(api_, image, handle);
+  const FrameRect uv = frameRect(entry.layout, frame);
+  const float fw = static_cast<float>(image.frameWidth > 0 ? image.frameWidth : image.width);
+  const float fh = static_cast<float>(image.frameHeight > 0 ? image.frameHeight : image.height);
+  const QuadCorners q = placeQuad(x, y, -image.handleX, -image.handleY, fw, fh, state);
+  const float us[4] = {uv.u0, uv.u1, uv.u1, uv.u0};
+  const float vs[4] = {uv.v0, uv.v0, uv.v1, uv.v1};
+  SpriteVertex quad[4];
+  for (int i = 0; i < 4; ++i) {
+    quad[i] = SpriteVertex{q.x[i], q.y[i], us[i], vs[i], state.red, state.green, state.blue, alpha};
+  }
+  batch_.add(api_, entry.texture, state.blend, quad);
+}
+
+void GlRenderer::drawText(const std::string& text, float x, float y, const DrawState& state) {
+  if (!ready()) return;
+  const uint8_t alpha = alphaByte(state.alpha);
+  if (invisible(state, alpha)) return;
+  const int rows = (kFontLast - kFontFirst + kFontColumns) / kFontColumns;
+  const float atlasW = static_cast<float>(kFontColumns * kGlyphWidth);
+  const float atlasH = static_cast<float>(rows * kGlyphHeight);
+  float left = x;
+  for (char ch : text) {
+    const int code = static_cast<unsigned char>(ch);
+    const int index = (code >= kFontFirst && code <= kFontLast ? code : '?') - kFontFirst;
+    const float u0 = static_cast<float>((index % kFontColumns) * kGlyphWidth) / atlasW;
+    const float v0 = static_cast<float>((index / kFontColumns) * kGlyphHeight) / atlasH;
+    const float u1 = u0 + kGlyphWidth / atlasW;
+    const float v1 = v0 + kGlyphHeight / atlasH;
+    const float right = left + kGlyphWidth;
+    const float bottom = y + kGlyphHeight;
+    const uint8_t r = state.red, g = state.green, b = state.blue;
+    SpriteVertex quad[4] = {{left, y, u0, v0, r, g, b, alpha},
+                            {right, y, u1, v0, r, g, b, alpha},
+                            {right, bottom, u1, v1, r, g, b, alpha},
+                            {left, bottom, u0, v1, r, g, b, alpha}};
+    batch_.add(api_, fontTexture_, state.blend, quad);
+    left = right;
+  }
+}
+
+void GlRenderer::setViewport(const Viewport& viewport) {
+  if (!ready()) return;
+  flush();
+  viewport_ = viewport;
+  viewport_.width = std::max(0, viewport_.width);
+  viewport_.height = std::max(0, viewport_.height);
+  bindScreen();
+}
+
+void GlRenderer::flush() {
+  if (ready()) batch_.flush(api_);
+}
+
+void GlRenderer::present(int drawableWidth, int drawableHeight) {
+  if (!ready()) return;
+  flush();
+  const Letterbox box = fitLetterbox(drawableWidth, drawableHeight, width_, height_);
+  api_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  api_.Disable(GL_SCISSOR_TEST);
+  api_.Viewport(0, 0, drawableWidth, drawableHeight);
+  api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  api_.Clear(GL_COLOR_BUFFER_BIT);
+  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  // Window rows run upward from the bottom bar.
+  const int bottom = drawableHeight - (box.y + box.height);
+  api_.BlitFramebuffer(0, 0, width_, height_, box.x, bottom, box.x + box.width,
+                       bottom + box.height, GL_COLOR_BUFFER_BIT,
+                       box.wholeScale ? GL_NEAREST : GL_LINEAR);
+  bindScreen();
+}
+
+void GlRenderer::finish() {
+  if (!ready()) return;
+  flush();
+  api_.Finish();
+}
+
+bool GlRenderer::readPixels(std::vector<uint8_t>& rgba) {
+  if (!ready()) return false;
+  flush();
+  const size_t rowBytes = static_cast<size_t>(width_) * 4;
+  std::vector<uint8_t> upward(rowBytes * height_);
+  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  api_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  api_.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upward.data());
+  rgba.resize(upward.size());
+  for (int y = 0; y < height_; ++y) {
+    std::copy_n(&upward[static_cast<size_t>(height_ - 1 - y) * rowBytes], rowBytes,
+                &rgba[static_cast<size_t>(y) * rowBytes]);
+  }
+  return true;
+}
+
+}  // namespace bf

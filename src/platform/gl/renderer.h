@@ -1,0 +1,70 @@
+// The OpenGL 3.3 renderer: a persistent screen framebuffer that every sprite
+// and glyph is drawn into and that is never cleared after creation, shown in
+// any window letterboxed. Needs a current GL context for every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/sprite_batch.h"
+#include "platform/gl/texture_cache.h"
+#include "platform/services.h"
+
+namespace bf {
+
+class GlRenderer {
+ public:
+  // Loads GL, builds the screen (cleared to black once), shader and font.
+  bool init(gl::ProcLoader loader, int screenWidth, int screenHeight, std::string& error);
+  // Deletes every GL object (the context must still be current).
+  void release();
+  bool ready() const { return framebuffer_ != 0; }
+  int screenWidth() const { return width_; }
+  int screenHeight() const { return height_; }
+
+  // The image's handle at (x, y); scale, then rotation (degrees, counter-clockwise) about it.
+  void drawImage(const Image& image, int handle, float x, float y, int frame,
+                 const DrawState& state);
+  // 8x16 glyphs, top-left at (x, y), advance 8; never rotated or scaled.
+  void drawText(const std::string& text, float x, float y, const DrawState& state);
+  // Later drawing is clipped to this rectangle of the screen.
+  void setViewport(const Viewport& viewport);
+  // Sends everything queued to the GPU.
+  void flush();
+  // Draws the screen into the window's framebuffer (drawable size in pixels),
+  // letterboxed with black bars; nearest sampling at whole-number scales.
+  void present(int drawableWidth, int drawableHeight);
+  // Waits until the GPU has finished every queued command.
+  void finish();
+  // The screen as RGBA rows, top row first.
+  bool readPixels(std::vector<uint8_t>& rgba);
+  // Frees textures whose images are gone from the store.
+  void forgetStaleTextures() { textures_.forgetMissing(api_); }
+  int drawCalls() const { return batch_.drawCalls(); }
+  void resetDrawCalls() { batch_.resetDrawCalls(); }
+
+ private:
+  bool buildFramebuffer(std::string& error);
+  void buildFontAtlas();
+  void bindScreen();
+
+  gl::Api api_;
+  int width_ = 0, height_ = 0;
+  GLuint framebuffer_ = 0, screenTexture_ = 0, fontTexture_ = 0;
+  Viewport viewport_;
+  SpriteBatch batch_;
+  TextureCache textures_;
+};
+
+// The corners of a drawn picture in screen coordinates (top-left, top-right,
+// bottom-right, bottom-left of the picture). A point at (dx, dy) from the
+// handle lands at (x + dx*sx*cos r + dy*sy*sin r, y - dx*sx*sin r + dy*sy*cos r).
+struct QuadCorners {
+  float x[4], y[4];
+};
+QuadCorners placeQuad(float x, float y, float left, float top, float width, float height,
+                      const DrawState& state);
+
+}  // namespace bf

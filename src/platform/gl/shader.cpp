@@ -1,0 +1,84 @@
+#include "platform/gl/shader.h"
+
+namespace bf {
+
+namespace {
+
+const char* const kVertexSource = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 texCoord;
+layout(location = 2) in vec4 tint;
+uniform vec2 screenSize;
+out vec2 uv;
+out vec4 colour;
+void main() {
+  // Screen pixels, y down, to clip space; screen row 0 is the top of the framebuffer.
+  vec2 clip = position / screenSize * 2.0 - 1.0;
+  gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0);
+  uv = texCoord;
+  colour = tint;
+}
+)";
+
+// Textures hold premultiplied alpha. Mode 0 blends (the fixed-function blend
+// does the rest); mode 1 writes the straight colour opaquely; mode 2 does the
+// same only where the drawn alpha reaches one half.
+const char* const kFragmentSource = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D picture;
+uniform int mode;
+out vec4 result;
+void main() {
+  vec4 texel = texture(picture, uv);
+  if (mode == 0) {
+    result = texel * vec4(colour.rgb * colour.a, colour.a);
+    return;
+  }
+  if (mode == 2 && texel.a * colour.a < 0.5) discard;
+  vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
+  result = vec4(straight * colour.rgb, 1.0);
+}
+)";
+
+GLuint compile(const gl::Api& api, GLenum kind, const char* source, std::string& error) {
+  const GLuint shader = api.CreateShader(kind);
+  api.ShaderSource(shader, 1, &source, nullptr);
+  api.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  api.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char log[1024] = {};
+  api.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+  error = std::string("shader compile failed: ") + log;
+  api.DeleteShader(shader);
+  return 0;
+}
+
+}  // namespace
+
+GLuint buildSpriteProgram(const gl::Api& api, std::string& error) {
+  const GLuint vertex = compile(api, GL_VERTEX_SHADER, kVertexSource, error);
+  if (vertex == 0) return 0;
+  const GLuint fragment = compile(api, GL_FRAGMENT_SHADER, kFragmentSource, error);
+  if (fragment == 0) {
+    api.DeleteShader(vertex);
+    return 0;
+  }
+  const GLuint program = api.CreateProgram();
+  api.AttachShader(program, vertex);
+  api.AttachShader(program, fragment);
+  api.LinkProgram(program);
+  api.DeleteShader(vertex);
+  api.DeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  api.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) return program;
+  char log[1024] = {};
+  api.GetProgramInfoLog(program, sizeof log, nullptr, log);
+  error = std::string("shader link failed: ") + log;
+  api.DeleteProgram(program);
+  return 0;
+}
+
+}  // namespace bf

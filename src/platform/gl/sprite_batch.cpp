@@ -1,0 +1,132 @@
+#include "platform/gl/sprite_batch.h"
+
+#include <cstddef>
+
+#include "platform/gl/shader.h"
+
+namespace bf {
+
+namespace {
+
+// How the fragment shader treats the texel: premultiplied blending, or an
+// opaque write of the straight colour (solid), or that write only where the
+// alpha reaches one half (mask).
+constexpr GLint kShaderBlended = 0;
+constexpr GLint kShaderSolid = 1;
+constexpr GLint kShaderMask = 2;
+
+}  // namespace
+
+bool SpriteBatch::init(const gl::Api& api, int screenWidth, int screenHeight,
+                       std::string& error) {
+  program_ = buildSpriteProgram(api, error);
+  if (program_ == 0) return false;
+  api.UseProgram(program_);
+  api.Uniform1i(api.GetUniformLocation(program_, "picture"), 0);
+  modeLocation_ = api.GetUniformLocation(program_, "mode");
+  api.Uniform2f(api.GetUniformLocation(program_, "screenSize"), static_cast<float>(screenWidth),
+                static_cast<float>(screenHeight));
+
+  api.GenVertexArrays(1, &vertexArray_);
+  api.BindVertexArray(vertexArray_);
+  api.GenBuffers(1, &vertexBuffer_);
+  api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(SpriteVertex));
+  api.EnableVertexAttribArray(0);
+  api.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, x)));
+  api.EnableVertexAttribArray(1);
+  api.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, u)));
+  api.EnableVertexAttribArray(2);
+  api.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(SpriteVertex, red)));
+
+  // Two triangles per quad, the same for every quad: built once.
+  std::vector<uint16_t> indices;
+  indices.reserve(kMaxQuads * 6);
+  for (int q = 0; q < kMaxQuads; ++q) {
+    const auto base = static_cast<uint16_t>(q * 4);
+    for (int corner : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<uint16_t>(base + corner));
+  }
+  api.GenBuffers(1, &indexBuffer_);
+  api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  api.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+  vertices_.reserve(kMaxQuads * 4);
+  return true;
+}
+
+void SpriteBatch::release(const gl::Api& api) {
+  if (indexBuffer_ != 0) api.DeleteBuffers(1, &indexBuffer_);
+  if (vertexBuffer_ != 0) api.DeleteBuffers(1, &vertexBuffer_);
+  if (vertexArray_ != 0) api.DeleteVertexArrays(1, &vertexArray_);
+  if (program_ != 0) api.DeleteProgram(program_);
+  indexBuffer_ = vertexBuffer_ = vertexArray_ = program_ = 0;
+  vertices_.clear();
+}
+
+void SpriteBatch::add(const gl::Api& api, GLuint texture, int blend,
+                      const SpriteVertex (&quad)[4]) {
+  if (!vertices_.empty() &&
+      (texture != texture_ || blend != blend_ || vertices_.size() >= kMaxQuads * 4)) {
+    flush(api);
+  }
+  texture_ = texture;
+  blend_ = blend;
+  vertices_.insert(vertices_.end(), quad, quad + 4);
+}
+
+void SpriteBatch::flush(const gl::Api& api) {
+  if (vertices_.empty()) return;
+  api.UseProgram(program_);
+  api.BindVertexArray(vertexArray_);
+  api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  // Fresh storage on every upload (orphaning), so the driver need not wait for
+  // the previous draw to finish reading the old one.
+  const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(SpriteVertex));
+  api.BufferData(GL_ARRAY_BUFFER, bytes, vertices_.data(), GL_STREAM_DRAW);
+  api.ActiveTexture(GL_TEXTURE0);
+  api.BindTexture(GL_TEXTURE_2D, texture_);
+  applyBlend(api, blend_);
+  api.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6),
+                   GL_UNSIGNED_SHORT, nullptr);
+  ++drawCalls_;
+  vertices_.clear();
+}
+
+void SpriteBatch::applyBlend(const gl::Api& api, int blend) {
+  // The screen's alpha channel stays 1: blended modes leave it alone, the
+  // opaque modes write 1.
+  switch (blend) {
+    case 1:
+      api.Disable(GL_BLEND);
+      api.Uniform1i(modeLocation_, kShaderMask);
+      return;
+    case 2:
+      api.Disable(GL_BLEND);
+      api.Uniform1i(modeLocation_, kShaderSolid);
+      return;
+    case 4:
+      // Light: the premultiplied source (colour x alpha) is added.
+      api.Enable(GL_BLEND);
+      api.BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+    case 5:
+      // Shade: the screen is multiplied by the source colour; where the
+      // picture is transparent the screen is left as it was.
+      api.Enable(GL_BLEND);
+      api.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      break;
+    default:
+      // Alpha: premultiplied source over the screen.
+      api.Enable(GL_BLEND);
+      api.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+      break;
+  }
+  api.Uniform1i(modeLocation_, kShaderBlended);
+}
+
+}  // namespace bf

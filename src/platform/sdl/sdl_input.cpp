@@ -1,0 +1,109 @@
+#include "platform/sdl/sdl_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/sdl/window.h"
+
+namespace bf {
+
+namespace {
+
+// SDL's button numbers to the game's: 1 left, 2 right, 3 middle; 0 for others.
+int gameButton(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return kMouseLeft;
+    case SDL_BUTTON_RIGHT: return kMouseRight;
+    case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SdlInput::SdlInput(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {
+  x_ = window_->screenWidth() / 2;
+  y_ = window_->screenHeight() / 2;
+}
+
+void SdlInput::pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void SdlInput::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+      pointTo(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      pointTo(event.button.x, event.button.y);
+      const int button = gameButton(event.button.button);
+      if (button == 0) break;
+      const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
+      down_[button] = pressed ? 1 : 0;
+      if (pressed) ++buttonHits_[button];
+      break;
+    }
+    case SDL_KEYDOWN:
+      // A held key's repeats are not new presses.
+      if (event.key.repeat != 0) break;
+      if (event.key.keysym.sym == SDLK_ESCAPE) ++escapeHits_;
+      if (event.key.keysym.sym == SDLK_PAUSE) ++pauseHits_;
+      if (event.key.keysym.sym == SDLK_g) ++gHits_;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInput::pointTo(int windowX, int windowY) {
+  const ScreenPoint p =
+      windowToScreen(window_->letterbox(), window_->screenWidth(), window_->screenHeight(),
+                     static_cast<float>(windowX), static_cast<float>(windowY));
+  x_ = p.x;
+  y_ = p.y;
+}
+
+int SdlInput::mouseDown(int button) {
+  return button >= 1 && button <= 3 ? down_[button] : 0;
+}
+
+int SdlInput::mouseHit(int button) {
+  if (button < 1 || button > 3) return 0;
+  return std::exchange(buttonHits_[button], 0);
+}
+
+int SdlInput::keyHit(int key) {
+  switch (key) {
+    case kKeyEscape: return std::exchange(escapeHits_, 0);
+    case kKeyPause: return std::exchange(pauseHits_, 0);
+    case kKeyG: return std::exchange(gHits_, 0);
+    default: return 0;
+  }
+}
+
+void SdlInput::flushMouse() {
+  std::fill(std::begin(down_), std::end(down_), 0);
+  std::fill(std::begin(buttonHits_), std::end(buttonHits_), 0);
+}
+
+void SdlInput::moveMouse(int x, int y) {
+  const int w = window_->screenWidth();
+  const int h = window_->screenHeight();
+  x_ = std::clamp(x, 0, w - 1);
+  y_ = std::clamp(y, 0, h - 1);
+  if (window_->mode() == WindowMode::Offscreen) return;
+  const ScreenPoint p = screenToWindow(window_->letterbox(), w, h, x_, y_);
+  SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
+}
+
+}  // namespace bf

@@ -1,0 +1,149 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace bf {
+
+namespace {
+
+bool named(const char* driver, const char* name) {
+  return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+// Starts the video subsystem. The offscreen surface insists on SDL's offscreen
+// driver; a desktop display refuses the invisible drivers unless the user asked
+// for one, so a machine without a window system fails instead of playing unseen.
+bool startVideo(bool offscreen, std::string& error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    const char* running = SDL_GetCurrentVideoDriver();
+    if (offscreen && !named(running, "offscreen")) {
+      error = std::string("no offscreen display: SDL video already runs on ") +
+              (running ? running : "no driver");
+      return false;
+    }
+  } else if (offscreen) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  }
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (started != 0) {
+    error = std::string(offscreen ? "no offscreen display: " : "no display: ") + SDL_GetError();
+    return false;
+  }
+  const char* running = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!offscreen && (named(running, "offscreen") || named(running, "dummy")) &&
+      !(asked != nullptr && std::strstr(asked, running) != nullptr)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display: no window system found (SDL chose its invisible driver)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void* sdlGlProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+std::shared_ptr<SdlWindow> SdlWindow::create(WindowMode mode, int screenWidth, int screenHeight,
+                                             std::string& error) {
+  const bool offscreen = mode == WindowMode::Offscreen;
+  if (!startVideo(offscreen, error)) return nullptr;
+  std::shared_ptr<SdlWindow> self(new SdlWindow());
+  self->videoStarted_ = true;
+  self->mode_ = mode;
+  self->screenWidth_ = screenWidth;
+  self->screenHeight_ = screenHeight;
+
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  int width = screenWidth, height = screenHeight;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (mode == WindowMode::FullScreen) {
+    // The desktop's own mode, never a mode switch.
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      width = desktop.w;
+      height = desktop.h;
+    }
+    x = y = SDL_WINDOWPOS_UNDEFINED;
+  } else if (mode == WindowMode::Windowed) {
+    flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Rect usable;
+    int scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      scale = wholeScaleThatFits(usable.w, usable.h, screenWidth, screenHeight);
+    }
+    width = screenWidth * scale;
+    height = screenHeight * scale;
+  }
+  self->window_ = SDL_CreateWindow("Brickfall", x, y, width, height, flags);
+  if (self->window_ == nullptr) {
+    error = std::string("no display: cannot create a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  self->context_ = SDL_GL_CreateContext(self->window_);
+  if (self->context_ == nullptr) {
+    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(self->window_, self->context_);
+  // Frames are shown at once, never waiting for the vertical blank.
+  SDL_GL_SetSwapInterval(0);
+  return self;
+}
+
+SdlWindow::~SdlWindow() {
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::makeCurrent() {
+  if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void SdlWindow::show() {
+  if (mode_ == WindowMode::Offscreen) return;
+  SDL_ShowWindow(window_);
+  if (mode_ != WindowMode::Windowed) return;
+  // The frame only becomes known once the window is shown: step the scale
+  // down while the framed window is larger than the usable desktop.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+  const int scale = wholeScaleThatFits(usable.w - left - right, usable.h - top - bottom,
+                                       screenWidth_, screenHeight_);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width > screenWidth_ * scale) {
+    SDL_SetWindowSize(window_, screenWidth_ * scale, screenHeight_ * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+Letterbox SdlWindow::letterbox() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  return fitLetterbox(width, height, screenWidth_, screenHeight_);
+}
+
+void SdlWindow::drawableSize(int& width, int& height) const {
+  SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace bf

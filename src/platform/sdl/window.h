@@ -1,0 +1,53 @@
+// One SDL window with its OpenGL 3.3 core context: desktop full screen,
+// a window at a whole-number scale, or an invisible offscreen surface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/letterbox.h"
+
+struct SDL_Window;
+
+namespace bf {
+
+enum class WindowMode { FullScreen, Windowed, Offscreen };
+
+class SdlWindow {
+ public:
+  // Starts SDL video, creates the window hidden and its GL context (current,
+  // vsync off). Null with a one-line reason when there is no usable display.
+  static std::shared_ptr<SdlWindow> create(WindowMode mode, int screenWidth, int screenHeight,
+                                           std::string& error);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  WindowMode mode() const { return mode_; }
+  SDL_Window* window() const { return window_; }
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  // Makes this window's context the current one (cheap when it already is).
+  void makeCurrent();
+  // Shows the window (never the offscreen one) and fits a windowed one to the desktop.
+  void show();
+  // Where the screen sits in the window, in window coordinates (pointer space).
+  Letterbox letterbox() const;
+  // The window's framebuffer size in pixels.
+  void drawableSize(int& width, int& height) const;
+  // Shows the window's back buffer.
+  void swap();
+
+ private:
+  SdlWindow() = default;
+  WindowMode mode_ = WindowMode::Offscreen;
+  int screenWidth_ = 0, screenHeight_ = 0;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool videoStarted_ = false;
+};
+
+// The GL loader that SDL provides for the current context.
+void* sdlGlProcAddress(const char* name);
+
+}  // namespace bf

@@ -27,13 +27,15 @@ struct Image {
   int width = 0, height = 0;            // whole picture
   int frameWidth = 0, frameHeight = 0;  // one frame
   int frameCount = 1;
+  int firstFrame = 0;                   // cell of frame 0, counted left to right, top to bottom
   float handleX = 0.0f, handleY = 0.0f;  // within a frame
   // Straight (not premultiplied) RGBA8, row-major, top row first. Masked pixels
   // have alpha 0, and every fully transparent pixel carries the colour of its
   // nearest solid neighbours so that filtering shows no dark fringe.
   std::vector<uint8_t> rgba;
   std::vector<PixelMask> masks;  // one per frame
-  // Bumped when the pixels change, so a renderer knows to upload again.
+  // Bumped when the pixels change, so a renderer knows to upload again. Unique
+  // across all images ever made, so a reused handle never looks unchanged.
   uint32_t version = 1;
 
   // Pixel (x, y) of frame `frame` in whole-picture coordinates.
@@ -52,7 +54,8 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
 // Image store ------------------------------------------------------------------
 
 // Builds an Image from RGBA8 pixels with the given flags, mask colour and
-// handle rule, and returns its new handle (> 0).
+// handle rule, and returns its new handle (> 0); 0 when the pixels do not
+// match the size or the frames do not lie inside the picture.
 int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int height,
              int flags, int frameWidth = 0, int frameHeight = 0, int firstFrame = 0,
              int frameCount = 1);

@@ -1,0 +1,220 @@
+// The image store: pictures by handle, the mask colour and handle rule applied
+// at load, transparent pixels coloured from their neighbours, one pixel mask
+// per frame; and the image functions of platform.h.
+#include "platform/image.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace bf {
+namespace {
+
+struct ImageStore {
+  std::vector<std::unique_ptr<Image>> images;  // handle h is images[h - 1]
+  uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0;
+  bool autoMidHandle = false;
+  std::string lastError;
+  uint32_t nextVersion = 1;
+};
+
+ImageStore& store() {
+  static ImageStore s;
+  return s;
+}
+
+uint8_t clampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// Gives every fully transparent pixel the average colour of its nearest
+// non-transparent pixels in the same frame cell, one ring at a time, so a
+// filtered edge fades to the picture's own colour. Pixels with no coloured
+// pixel in their cell become black.
+void bleedTransparentColour(std::vector<uint8_t>& rgba, int width, int height, int cellWidth,
+                            int cellHeight) {
+  const size_t count = size_t(width) * size_t(height);
+  // 1 for pixels whose colour is settled (own colour or filled in an earlier ring).
+  std::vector<uint8_t> settled(count);
+  std::vector<int> ring;
+  for (size_t i = 0; i < count; ++i) settled[i] = rgba[i * 4 + 3] != 0;
+  auto sameCell = [&](int x0, int y0, int x1, int y1) {
+    return x0 / cellWidth == x1 / cellWidth && y0 / cellHeight == y1 / cellHeight;
+  };
+  auto touchesSettled = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        int nx = x + dx, ny = y + dy;
+        if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height &&
+            sameCell(x, y, nx, ny) && settled[size_t(ny) * width + nx] == 1)
+          return true;
+      }
+    return false;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (!settled[size_t(y) * width + x] && touchesSettled(x, y)) ring.push_back(y * width + x);
+
+  std::vector<int> next;
+  while (!ring.empty()) {
+    // Colour the ring from pixels settled before it, then settle it.
+    for (int i : ring) {
+      int x = i % width, y = i / width, sum[3] = {0, 0, 0}, n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height || !sameCell(x, y, nx, ny)) continue;
+          size_t j = size_t(ny) * width + nx;
+          if (settled[j] != 1) continue;
+          for (int c = 0; c < 3; ++c) sum[c] += rgba[j * 4 + c];
+          ++n;
+        }
+      for (int c = 0; c < 3; ++c) rgba[size_t(i) * 4 + c] = uint8_t((sum[c] + n / 2) / n);
+      settled[size_t(i)] = 2;
+    }
+    for (int i : ring) settled[size_t(i)] = 1;
+    next.clear();
+    for (int i : ring) {
+      int x = i % width, y = i / width;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height || !sameCell(x, y, nx, ny)) continue;
+          size_t j = size_t(ny) * width + nx;
+          if (settled[j] == 0) {
+            settled[j] = 3;  // queued
+            next.push_back(int(j));
+          }
+        }
+    }
+    ring.swap(next);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (settled[i] == 0) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
+}
+
+PixelMask buildMask(const Image& image, int frame) {
+  PixelMask mask;
+  mask.width = image.frameWidth;
+  mask.height = image.frameHeight;
+  mask.wordsPerRow = (mask.width + 63) / 64;
+  mask.words.assign(size_t(mask.wordsPerRow) * size_t(mask.height), 0);
+  const int left = image.frameLeft(frame), top = image.frameTop(frame);
+  for (int y = 0; y < mask.height; ++y) {
+    const uint8_t* row = image.rgba.data() + (size_t(top + y) * image.width + left) * 4;
+    uint64_t* words = mask.words.data() + size_t(y) * mask.wordsPerRow;
+    for (int x = 0; x < mask.width; ++x)
+      if (row[size_t(x) * 4 + 3] >= 128) words[x >> 6] |= uint64_t(1) << (x & 63);
+  }
+  return mask;
+}
+
+}  // namespace
+
+int Image::frameLeft(int frame) const {
+  int columns = std::max(1, width / std::max(1, frameWidth));
+  return ((firstFrame + frame) % columns) * frameWidth;
+}
+
+int Image::frameTop(int frame) const {
+  int columns = std::max(1, width / std::max(1, frameWidth));
+  return ((firstFrame + frame) / columns) * frameHeight;
+}
+
+int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int height,
+             int flags, int frameWidth, int frameHeight, int firstFrame, int frameCount) {
+  if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return 0;
+  if (frameWidth <= 0 && frameHeight <= 0) {
+    frameWidth = width;
+    frameHeight = height;
+  }
+  if (frameWidth <= 0 || frameHeight <= 0 || frameWidth > width || frameHeight > height ||
+      firstFrame < 0 || frameCount < 1)
+    return 0;
+  const int columns = width / frameWidth, rows = height / frameHeight;
+  if (int64_t(firstFrame) + frameCount > int64_t(columns) * rows) return 0;
+
+  ImageStore& s = store();
+  auto image = std::make_unique<Image>();
+  image->path = name;
+  image->flags = flags;
+  image->width = width;
+  image->height = height;
+  image->frameWidth = frameWidth;
+  image->frameHeight = frameHeight;
+  image->frameCount = frameCount;
+  image->firstFrame = firstFrame;
+  if (s.autoMidHandle) {
+    image->handleX = float(frameWidth) / 2.0f;
+    image->handleY = float(frameHeight) / 2.0f;
+  }
+  if (flags & kImageMasked) {
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if (rgba[i] == s.maskRed && rgba[i + 1] == s.maskGreen && rgba[i + 2] == s.maskBlue)
+        rgba[i + 3] = 0;
+  }
+  bleedTransparentColour(rgba, width, height, frameWidth, frameHeight);
+  image->rgba = std::move(rgba);
+  image->masks.reserve(size_t(frameCount));
+  for (int f = 0; f < frameCount; ++f) image->masks.push_back(buildMask(*image, f));
+  image->version = s.nextVersion++;
+  s.images.push_back(std::move(image));
+  return int(s.images.size());
+}
+
+const Image* findImage(int handle) {
+  const ImageStore& s = store();
+  if (handle <= 0 || size_t(handle) > s.images.size()) return nullptr;
+  return s.images[size_t(handle) - 1].get();
+}
+
+void clearImages() {
+  ImageStore& s = store();
+  s.images.clear();
+  s.lastError.clear();
+}
+
+int imageCount() { return int(store().images.size()); }
+
+void setImageMaskColor(int red, int green, int blue) {
+  ImageStore& s = store();
+  s.maskRed = clampByte(red);
+  s.maskGreen = clampByte(green);
+  s.maskBlue = clampByte(blue);
+}
+
+void setImageAutoMidHandle(bool on) { store().autoMidHandle = on; }
+
+// The game's image functions ---------------------------------------------------
+
+int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
+                  int frameCount, int flags) {
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  int handle = 0;
+  if (decodePng(path, rgba, width, height))
+    handle = addImage(path, std::move(rgba), width, height, flags, frameWidth, frameHeight,
+                      firstFrame, frameCount);
+  if (handle == 0) store().lastError = path;
+  return handle;
+}
+
+int loadImage(const std::string& path, int flags) {
+  return loadAnimImage(path, 0, 0, 0, 1, flags);
+}
+
+void setMaskColor(int red, int green, int blue) { setImageMaskColor(red, green, blue); }
+void setAutoMidHandle(int on) { setImageAutoMidHandle(on != 0); }
+
+int imageWidth(int image) {
+  const Image* img = findImage(image);
+  return img ? img->frameWidth : 0;
+}
+
+int imageHeight(int image) {
+  const Image* img = findImage(image);
+  return img ? img->frameHeight : 0;
+}
+
+const std::string& lastImageError() { return store().lastError; }
+
+}  // namespace bf

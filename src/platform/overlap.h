@@ -1,0 +1,41 @@
+// Inside imagesOverlap: one picture placed on the screen, in fixed point.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/image.h"
+
+namespace bf {
+
+// Bits after the binary point of the inverse transform's coefficients.
+constexpr int kOverlapFractionBits = 20;
+// Scale magnitudes outside [1/4096, 4096] (and non-finite values) place nothing.
+constexpr double kOverlapMinScale = 1.0 / 4096.0;
+constexpr double kOverlapMaxScale = 4096.0;
+
+// A frame's mask placed at (x, y) with its handle, scale and rotation. For the
+// screen pixel (px, py), with a = 2(px - x) + 1 and b = 2(py - y) + 1 (twice
+// the offset of the pixel's centre from the handle), the source pixel is
+//   u = (a * ux + b * uy + 2 * handleX) >> (kOverlapFractionBits + 1)
+//   v = (a * vx + b * vy + 2 * handleY) >> (kOverlapFractionBits + 1)
+// and the screen pixel is covered when (u, v) is a solid pixel of the mask.
+struct Placement {
+  const PixelMask* mask = nullptr;
+  int64_t x = 0, y = 0;
+  int64_t ux = 0, uy = 0, vx = 0, vy = 0;  // inverse transform, fixed point
+  int64_t handleX = 0, handleY = 0;        // fixed point
+  // Screen pixels that may be covered, inclusive (a little generous).
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool identity() const;  // unrotated and unscaled after quantisation
+};
+
+// Places frame `frame` of `image`; false when nothing can be covered (handle
+// 0 or unknown, frame out of range, scale or rotation unusable).
+bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX, float scaleY,
+                Placement& out);
+
+// The two overlap methods behind imagesOverlap, exposed for tests and benches.
+bool overlapUnrotated(const Placement& a, const Placement& b);  // both identity()
+bool overlapGeneral(const Placement& a, const Placement& b);
+
+}  // namespace bf

@@ -28,17 +28,21 @@ Picture paintBrick(const Look& look, Finish finish) {
   Shape outline = brickOutline;
   c.fill(outline, [&](Vec2 p) {
     Surface s = look(p);
-    s.normal = combine(bevelNormal(outline, p, kBevel), s.normal);
+    s.normal = combine(bevelNormal(outline, p, kBevel, Profile::Chamfer), s.normal);
     return light(s);
   });
   // A soft glassy band across the top of the face, fading downward.
   if (finish.gloss > 0) {
     c.fill(
         [](Vec2 p) {
-          float band = p.y - (7.0f - 0.012f * (p.x - 16) * (p.x - 16));
-          return intersect(faceShape(p) + 0.5f, band);
+          return faceShape(p) + 0.3f;
         },
-        [&](Vec2 p) { return hex(0xffffff, finish.gloss * (1.0f - clamp01((p.y - 3) / 5))); },
+        [&](Vec2 p) {
+          // Brightest along the top of the face, gone by a little below the middle.
+          float edge = 7.2f - 0.01f * (p.x - 16) * (p.x - 16);
+          float fade = 1.0f - smoothstep(edge - 1.2f, edge + 0.2f, p.y);
+          return hex(0xffffff, finish.gloss * fade * (1.0f - 0.55f * clamp01((p.y - 3) / 4)));
+        },
         Paint::Atop);
   }
   // A thin dark line round the edge keeps neighbouring bricks apart.
@@ -51,8 +55,8 @@ Vec3 gemFacet(Vec2 p) {
   float dx = p.x - kCentre.x, dy = p.y - kCentre.y;
   float ex = (std::fabs(dx) - 8.0f) / 5.0f, ey = (std::fabs(dy) - 2.0f) / 3.0f;
   if (ex <= 0 && ey <= 0) return {0, 0, 1};
-  if (ex > ey) return normalize({dx > 0 ? 0.45f : -0.45f, 0, 1});
-  return normalize({0, dy > 0 ? 0.6f : -0.6f, 1});
+  if (ex > ey) return normalize({dx > 0 ? 0.7f : -0.7f, 0, 1});
+  return normalize({0, dy > 0 ? 0.8f : -0.8f, 1});
 }
 
 Surface glass(Vec2 p, Color deep, Color bright) {
@@ -65,19 +69,22 @@ Surface glass(Vec2 p, Color deep, Color bright) {
   return s;
 }
 
-Surface ruby(Vec2 p) { return glass(p, hex(0x6a0612), hex(0xff3a4a)); }
+Surface ruby(Vec2 p) {
+  Surface s = glass(p, hex(0x6a0612), hex(0xff3a4a));
+  // A domed face, like a pressed glass tile.
+  Shape face = faceShape;
+  if (face(p) < 0) s.normal = bevelNormal(face, p, 4.0f, Profile::Round);
+  return s;
+}
 
 Surface sapphire(Vec2 p) {
-  Surface s = glass(p, hex(0x0a1d6e), hex(0x3f8cff));
+  Surface s = glass(p, hex(0x0c2a90), hex(0x4a9cff));
   s.normal = gemFacet(p);
-  float sparkle = std::pow(valueNoise(p.x * 0.9f, p.y * 0.9f, 21), 6.0f);
-  s.emission = hex(0x9fd0ff, 0);
-  s.emission = shade(s.emission, sparkle * 0.5f);
   return s;
 }
 
 Surface emerald(Vec2 p) {
-  Surface s = glass(p, hex(0x04401c), hex(0x2ee27a));
+  Surface s = glass(p, hex(0x065a28), hex(0x3cf08a));
   s.normal = gemFacet(p);
   float second;
   float first = cellDistance(p.x / 5.0f, p.y / 5.0f, 33, &second);
@@ -103,18 +110,20 @@ Surface gold(Vec2 p) {
   Surface s = metal(p, hex(0x7a4a06), hex(0xffe27a), 41);
   // A raised inner plate gives the ingot its stamped look.
   Shape plate = [](Vec2 q) { return sdBox(q, kCentre, {8.5f, 2.5f}, 1.0f); };
-  if (plate(p) < 0) s.normal = bevelNormal(plate, p, 1.2f);
+  if (plate(p) < 0) s.normal = bevelNormal(plate, p, 1.2f, Profile::Chamfer);
   return s;
 }
 
 Surface amethyst(Vec2 p) {
   Surface s = glass(p, hex(0x2f0a55), hex(0xc27dff));
-  float second;
-  float first = cellDistance(p.x / 6.0f, p.y / 4.0f, 57, &second);
-  float seam = 1.0f - smoothstep(0.0f, 0.15f, second - first);
-  // Each crystal cell catches the light at its own tilt.
-  float tilt = hash01(int(p.x / 6.0f * 7), int(p.y / 4.0f * 7), 5) - 0.5f;
-  s.albedo = mix(shade(s.albedo, 0.9f + 0.4f * tilt), hex(0xf0d8ff), seam * 0.45f);
+  float second, id;
+  float first = cellDistance(p.x / 7.0f, p.y / 5.0f, 57, &second);
+  nearestCellPoint(p.x / 7.0f, p.y / 5.0f, 57, &id);
+  float seam = 1.0f - smoothstep(0.0f, 0.12f, second - first);
+  // Each crystal catches the light at its own tilt.
+  float a = id * 2.0f * kPi;
+  s.normal = normalize({std::cos(a) * 0.35f, std::sin(a) * 0.35f, 1});
+  s.albedo = mix(s.albedo, hex(0xf0d8ff), seam * 0.4f);
   return s;
 }
 
@@ -133,11 +142,12 @@ Surface marble(Vec2 p) {
 Surface copper(Vec2 p) {
   Surface s = metal(p, hex(0x5a2208), hex(0xffa36a), 91);
   // Hammered: shallow dimples, each tilting the light its own way.
-  float cx = p.x / 4.0f, cy = p.y / 4.0f;
-  float d = cellDistance(cx, cy, 93);
-  Vec2 g{valueNoise(cx * 3, cy * 3, 94) - 0.5f, valueNoise(cx * 3, cy * 3, 95) - 0.5f};
-  s.normal = normalize({g.x * 0.6f, g.y * 0.6f, 1});
-  s.albedo = shade(s.albedo, 0.9f + 0.2f * d);
+  Vec2 q{p.x / 6.0f, p.y / 6.0f};
+  Vec2 c = nearestCellPoint(q.x, q.y, 93);
+  // A dimple: the surface leans toward the centre of its hammer mark.
+  Vec2 d = c - q;
+  s.normal = normalize({d.x * 0.5f, d.y * 0.5f, 1});
+  s.specular = 0.6f;
   return s;
 }
 

@@ -60,12 +60,36 @@ Vec3 normalize(Vec3 v) {
   return {v.x / l, v.y / l, v.z / l};
 }
 
-Vec3 bevelNormal(const Shape& shape, Vec2 p, float width) {
+Vec2 nearestCellPoint(float x, float y, uint32_t seed, float* id) {
+  int ix = int(std::floor(x)), iy = int(std::floor(y));
+  float best = 9;
+  Vec2 found;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) {
+      Vec2 c{float(ix + i) + hash01(ix + i, iy + j, seed), float(iy + j) + hash01(ix + i, iy + j, seed + 7)};
+      float d = std::hypot(x - c.x, y - c.y);
+      if (d < best) {
+        best = d;
+        found = c;
+        if (id) *id = hash01(ix + i, iy + j, seed + 13);
+      }
+    }
+  }
+  return found;
+}
+
+Vec3 bevelNormal(const Shape& shape, Vec2 p, float width, Profile profile) {
   float inside = -shape(p);
   if (inside >= width) return {0, 0, 1};
-  // Height rises as a quarter circle from the edge: steep at the rim, flat inside.
   float t = clamp01(inside / width);
-  float slope = (1.0f - t) / std::sqrt(std::max(1.0f - (1.0f - t) * (1.0f - t), 0.02f));
+  float slope;
+  if (profile == Profile::Round) {
+    // A quarter circle from the edge: steep at the rim, flat inside.
+    slope = (1.0f - t) / std::sqrt(std::max(1.0f - (1.0f - t) * (1.0f - t), 0.02f));
+  } else {
+    // A straight 45-degree chamfer that meets the face with a crisp line.
+    slope = 1.0f - smoothstep(0.85f, 1.0f, t);
+  }
   Vec2 g = gradient(shape, p);
   // The surface rises inward, so the normal leans outward (along the gradient).
   return normalize({g.x * slope, g.y * slope, 1.0f});

@@ -25,9 +25,15 @@ Vec3 normalize(Vec3 v);
 // Adds the slopes of two normals (a bevel and a detail on it).
 Vec3 combine(Vec3 a, Vec3 b);
 
+// The point of a jittered grid (one per unit cell) nearest to (x, y), and a
+// 0..1 hash that names its cell.
+Vec2 nearestCellPoint(float x, float y, uint32_t seed, float* id = nullptr);
+
+// How a bevel rises from the edge: a rounded tube or a straight chamfer.
+enum class Profile { Round, Chamfer };
 // Surface normal of a bevel: the surface rises from the shape's edge to full
 // height `width` pixels inside. `shape` is the outline (negative inside).
-Vec3 bevelNormal(const Shape& shape, Vec2 p, float width);
+Vec3 bevelNormal(const Shape& shape, Vec2 p, float width, Profile profile = Profile::Round);
 // Light from the top-left, slightly in front.
 Vec3 lightDirection();
 // Lambert term 0..1 against the light.

@@ -197,7 +197,7 @@ Picture drawBrick(int look) {
 
 Picture drawUnbreakable() {
   auto steel = [](Vec2 p) {
-    Surface s = metal(p, hex(0x3b4350), hex(0xc9d2de), 151);
+    Surface s = metal(p, hex(0x262c36), hex(0x9ba7b6), 151);
     // Four rivet heads, domes that catch the light.
     const Vec2 rivets[4] = {{5, 4.5f}, {27, 4.5f}, {5, 11.5f}, {27, 11.5f}};
     for (Vec2 r : rivets) {

@@ -38,18 +38,19 @@ std::vector<IconLayer> eye() {
 }
 
 std::vector<IconLayer> snail() {
+  // A slug body with a raised head and two feelers, under a spiral shell.
   Shape body = [](Vec2 p) {
-    float d = sdSegment(p, {13.5f, 13.8f}, {27.5f, 13.8f}, 1.4f);
-    d = unite(d, sdSegment(p, {14.0f, 13.5f}, {13.0f, 9.5f}, 1.2f));
-    d = unite(d, sdSegment(p, {12.8f, 9.5f}, {11.4f, 6.2f}, 0.45f));
-    return unite(d, sdSegment(p, {13.4f, 9.6f}, {14.8f, 6.4f}, 0.45f));
+    float d = sdSegment(p, {14.2f, 14.0f}, {28.0f, 14.6f}, 1.7f);
+    d = unite(d, sdSegment(p, {14.2f, 13.6f}, {12.2f, 9.8f}, 1.8f));
+    d = unite(d, sdSegment(p, {11.6f, 9.2f}, {10.2f, 5.6f}, 0.5f));
+    return unite(d, sdSegment(p, {12.8f, 9.0f}, {13.8f, 5.4f}, 0.5f));
   };
   Shape spiral = [](Vec2 p) {
-    return unite(sdArc(p, {22.3f, 9.6f}, 2.4f, 0.45f, 0.0f, 1.6f * kPi),
-                 sdCircle(p, {22.3f, 9.6f}, 0.7f));
+    return unite(sdArc(p, {22.0f, 9.6f}, 2.6f, 0.55f, 0.3f * kPi, 1.9f * kPi),
+                 sdCircle(p, {22.0f, 9.6f}, 0.9f));
   };
-  return {layer(body, kInk), ball({22.5f, 9.5f}, 4.3f, hex(0xffd98a)),
-          layer(spiral, hex(0x7a4a10, 0.9f))};
+  return {layer(body, hex(0xe8f0ff)), ball({22.0f, 9.6f}, 4.9f, hex(0xf0a040)),
+          layer(spiral, hex(0x6a3208, 0.95f))};
 }
 
 std::vector<IconLayer> skull() {
@@ -90,20 +91,20 @@ std::vector<IconLayer> question() {
 
 std::vector<IconLayer> eightBall() {
   Shape eight = [](Vec2 p) {
-    return unite(sdRing(p, {20.9f, 8.3f}, 0.95f, 0.45f), sdRing(p, {20.9f, 10.6f}, 1.15f, 0.45f));
+    return unite(sdRing(p, {20.7f, 8.2f}, 1.0f, 0.5f), sdRing(p, {20.7f, 10.6f}, 1.25f, 0.5f));
   };
   return {ball({20, 10}, 5.6f, hex(0x202228)),
-          layer([](Vec2 p) { return sdCircle(p, {20.9f, 9.45f}, 2.9f); }, hex(0xfafafa)),
+          layer([](Vec2 p) { return sdCircle(p, {20.7f, 9.4f}, 3.3f); }, hex(0xfafafa)),
           layer(eight, hex(0x08080a))};
 }
 
 std::vector<IconLayer> rotatingArrow() {
   const Vec2 c{20, 10};
-  const float r = 4.2f, a0 = 0.3f * kPi, a1 = a0 + 1.45f * kPi;
+  const float r = 4.0f, a0 = 0.6f * kPi, a1 = a0 + 1.55f * kPi;
   Vec2 end = c + Vec2{std::cos(a1) * r, -std::sin(a1) * r};
   Vec2 tangent{-std::sin(a1), -std::cos(a1)};
-  auto head = arrowHead(end + tangent * 2.2f, tangent, 3.6f, 2.6f);
-  Shape s = [=](Vec2 p) { return unite(sdArc(p, c, r, kStroke, a0, a1), sdPolygon(p, head)); };
+  auto head = arrowHead(end + tangent * 2.6f, tangent, 4.2f, 3.0f);
+  Shape s = [=](Vec2 p) { return unite(sdArc(p, c, r, 0.95f, a0, a1), sdPolygon(p, head)); };
   return {layer(s, kInk)};
 }
 
@@ -183,7 +184,7 @@ std::vector<IconLayer> capsuleIcon(const std::string& name) {
     return {layer([bolt](Vec2 p) { return sdPolygon(p, bolt) - 0.2f; }, hex(0xfff4b0))};
   }
   if (name == "extra_life")
-    return {layer([](Vec2 p) { return sdHeart(p, {20, 10.2f}, 8.6f); }, kInk)};
+    return {layer([](Vec2 p) { return sdHeart(p, {20, 10.0f}, 10.5f); }, kInk)};
   if (name == "fall_down") {
     auto head = arrowHead({20, 16.2f}, {0, 1}, 5.0f, 4.6f);
     Shape s = [head](Vec2 p) {

@@ -15,16 +15,24 @@ float paddleOutline(Vec2 p) { return sdBox(p, kPaddleCentre, {52, 8}, 8.0f); }
 // Brightness of a chrome reflection for a normal leaning `ny` (-1 up .. 1 down):
 // bright sky above, a dark horizon just below the middle, a dim floor.
 float chrome(float ny) {
-  const float stops[][2] = {{-1.0f, 0.75f}, {-0.55f, 1.0f}, {-0.2f, 0.82f}, {0.05f, 0.28f},
-                            {0.35f, 0.42f}, {0.7f, 0.62f},  {1.0f, 0.4f}};
+  const float stops[][2] = {{-1.0f, 0.7f},  {-0.6f, 0.95f}, {-0.3f, 0.78f}, {-0.05f, 0.5f},
+                            {0.08f, 0.18f}, {0.4f, 0.34f},  {0.75f, 0.55f}, {1.0f, 0.3f}};
+  const int n = 8;
   if (ny <= stops[0][0]) return stops[0][1];
-  for (int i = 1; i < 7; ++i) {
+  for (int i = 1; i < n; ++i) {
     if (ny <= stops[i][0]) {
       float t = (ny - stops[i - 1][0]) / (stops[i][0] - stops[i - 1][0]);
       return lerp(stops[i - 1][1], stops[i][1], smoothstep(0.0f, 1.0f, t));
     }
   }
-  return stops[6][1];
+  return stops[n - 1][1];
+}
+
+// Polished metal of the given colour: the reflection, plus the light's glint.
+Color chromeColor(Vec3 n, Color dark, Color bright) {
+  Color c = mix(dark, bright, chrome(n.y));
+  float glint = 0.7f * specular(n, 30.0f);
+  return {c.r + glint, c.g + glint, c.b + glint, 1.0f};
 }
 
 // The paddle seen as a tube: its normal leans with the distance from the middle row.
@@ -40,21 +48,11 @@ Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe,
   c.fill(paddleOutline, [&](Vec2 p) {
     Vec3 n = tubeNormal(p);
     float dx = p.x - kPaddleCentre.x;
-    bool cap = std::fabs(dx) > 37.0f;
-    float env = chrome(n.y);
-    Surface s;
-    s.normal = n;
-    if (cap) {
+    if (std::fabs(dx) > 37.0f) {
       Color base = dx < 0 ? leftCap : rightCap;
-      s.albedo = shade(base, 0.45f + 0.75f * env);
-      s.specular = 0.9f;
-      s.shininess = 30;
-    } else {
-      s.albedo = shade(bodyTint, env);
-      s.specular = 0.6f;
-      s.shininess = 18;
+      return chromeColor(n, shade(base, 0.22f), mix(base, hex(0xffffff), 0.12f));
     }
-    return light(s);
+    return chromeColor(n, hex(0x1c2230), bodyTint);
   });
   // Dark seams between the caps and the body.
   c.fill([](Vec2 p) { return std::fabs(std::fabs(p.x - kPaddleCentre.x) - 37.0f) - 0.6f; },
@@ -74,10 +72,10 @@ Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe,
          },
          Paint::AddAtop);
   // A crisp highlight along the upper edge of the tube.
-  c.fill([](Vec2 p) { return sdBox(p, {52, 3.2f}, {44, 0.6f}, 0.6f); },
+  c.fill([](Vec2 p) { return sdBox(p, {52, 3.0f}, {46, 0.55f}, 0.55f); },
          [](Vec2 p) {
-           float fade = 1.0f - smoothstep(30.0f, 44.0f, std::fabs(p.x - 52));
-           return hex(0xffffff, 0.55f * fade);
+           float fade = 1.0f - smoothstep(36.0f, 46.0f, std::fabs(p.x - 52));
+           return hex(0xffffff, 0.7f * fade);
          },
          Paint::Atop);
   // Dark rim for a clean silhouette.
@@ -88,11 +86,11 @@ Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe,
 }  // namespace
 
 Picture drawPaddle() {
-  return paintPaddle(hex(0x1f5fd8), hex(0x1f5fd8), hex(0xe6ecf4), hex(0x7fe8ff), 0.35f);
+  return paintPaddle(hex(0x2a6cf0), hex(0x2a6cf0), hex(0xf2f6ff), hex(0x8af0ff), 0.3f);
 }
 
 Picture drawMagnetPaddle() {
-  return paintPaddle(hex(0xe0221c), hex(0x2452ff), hex(0x7c7892), hex(0xffe070), 0.8f);
+  return paintPaddle(hex(0xf02a1c), hex(0x2a5cff), hex(0xb8b0d0), hex(0xffe070), 0.8f);
 }
 
 Picture drawBall() {
@@ -105,15 +103,15 @@ Picture drawBall() {
            Surface s;
            s.normal = {d.x, d.y, std::max(z, 0.05f)};
            // Pearl-white with a cool rim; the chrome reflection gives it depth.
-           float env = chrome(d.y * 0.9f + 0.1f);
-           s.albedo = mix(hex(0x8c9ab0), hex(0xffffff), env);
-           s.albedo = mix(s.albedo, hex(0x5a6a90), smoothstep(0.7f, 1.0f, length(d)) * 0.5f);
-           s.specular = 1.4f;
-           s.shininess = 40;
-           return light(s);
+           Color c = chromeColor(s.normal, hex(0x3a4660), hex(0xf4f8ff));
+           // Lit from the top left, a touch darker toward the bottom right.
+           float k = 0.75f + 0.35f * diffuse(normalize(s.normal));
+           c = shade(c, k);
+           c = mix(c, hex(0x4a5a80), smoothstep(0.75f, 1.0f, length(d)) * 0.45f);
+           return c;
          });
   // A sharp window highlight at the top left.
-  c.fill([](Vec2 p) { return sdCircle(p, {4.2f, 3.8f}, 1.3f); }, hex(0xffffff, 0.9f), Paint::Atop);
+  c.fill([](Vec2 p) { return sdCircle(p, {4.3f, 3.9f}, 1.1f); }, hex(0xffffff, 0.85f), Paint::Atop);
   return c.resolve();
 }
 

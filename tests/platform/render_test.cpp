@@ -1,0 +1,389 @@
+// The GL renderer on SDL's offscreen driver: small scenes drawn into the
+// 640x480 screen and read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/font.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+
+namespace bf {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+std::vector<uint8_t> filled(int w, int h, Rgb c, int alpha = 255) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = static_cast<uint8_t>(c.r);
+    px[i + 1] = static_cast<uint8_t>(c.g);
+    px[i + 2] = static_cast<uint8_t>(c.b);
+    px[i + 3] = static_cast<uint8_t>(alpha);
+  }
+  return px;
+}
+
+void setPixel(std::vector<uint8_t>& px, int w, int x, int y, Rgb c, int alpha = 255) {
+  uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+  p[0] = static_cast<uint8_t>(c.r);
+  p[1] = static_cast<uint8_t>(c.g);
+  p[2] = static_cast<uint8_t>(c.b);
+  p[3] = static_cast<uint8_t>(alpha);
+}
+
+DrawState stateWith(int blend, float alpha = 1.0f, Rgb tint = {255, 255, 255}) {
+  DrawState s;
+  s.blend = blend;
+  s.alpha = alpha;
+  s.red = static_cast<uint8_t>(tint.r);
+  s.green = static_cast<uint8_t>(tint.g);
+  s.blue = static_cast<uint8_t>(tint.b);
+  return s;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setImageAutoMidHandle(true);
+    std::string error;
+    display_ = makeOffscreenDisplay(error);
+    ASSERT_NE(display_, nullptr) << error;
+    ASSERT_TRUE(display_->open(640, 480));
+    // A full-screen image drawn solid sets a known backdrop.
+    screenImage_ = addImage("screen", filled(640, 480, {255, 255, 255}), 640, 480, 0);
+  }
+  void TearDown() override {
+    setImageAutoMidHandle(false);
+    setImageMaskColor(0, 0, 0);
+  }
+
+  void backdrop(Rgb c) {
+    display_->drawImage(*findImage(screenImage_), screenImage_, 320, 240, 0,
+                        stateWith(kBlendSolid, 1.0f, c));
+  }
+  void draw(int handle, float x, float y, const DrawState& state, int frame = 0) {
+    display_->drawImage(*findImage(handle), handle, x, y, frame, state);
+  }
+  // Flips and reads the shown frame.
+  void show() {
+    display_->flip();
+    ASSERT_TRUE(display_->readPixels(pixels_));
+    ASSERT_EQ(pixels_.size(), 640u * 480u * 4u);
+  }
+  Rgb at(int x, int y) const {
+    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * 640 + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+
+  std::shared_ptr<Display> display_;
+  int screenImage_ = 0;
+  std::vector<uint8_t> pixels_;
+};
+
+#define EXPECT_RGB_NEAR(actual, er, eg, eb, tol)                                  \
+  do {                                                                            \
+    const Rgb got_ = (actual);                                                    \
+    EXPECT_NEAR(got_.r, (er), (tol));                                             \
+    EXPECT_NEAR(got_.g, (eg), (tol));                                             \
+    EXPECT_NEAR(got_.b, (eb), (tol));                                             \
+  } while (0)
+
+TEST_F(RenderTest, FreshScreenIsBlack) {
+  show();
+  for (size_t i = 0; i < pixels_.size(); i += 4) {
+    ASSERT_EQ(pixels_[i] | pixels_[i + 1] | pixels_[i + 2], 0) << "pixel " << i / 4;
+    ASSERT_EQ(pixels_[i + 3], 255);
+  }
+}
+
+// Each blend mode over the backdrop (100, 150, 200) with an opaque picture of
+// colour (200, 100, 50).
+TEST_F(RenderTest, BlendModesCombineWithTheScreen) {
+  struct Case {
+    const char* name;
+    int blend;
+    float alpha;
+    Rgb tint;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"alpha half", kBlendAlpha, 0.5f, {255, 255, 255}, {150, 125, 125}},
+      {"alpha full, tinted", kBlendAlpha, 1.0f, {255, 128, 0}, {200, 50, 0}},
+      {"alpha zero", kBlendAlpha, 0.0f, {255, 255, 255}, {100, 150, 200}},
+      {"light half", kBlendLight, 0.5f, {255, 255, 255}, {200, 200, 225}},
+      {"light saturates", kBlendLight, 1.0f, {255, 255, 255}, {255, 250, 250}},
+      {"light zero", kBlendLight, 0.0f, {255, 255, 255}, {100, 150, 200}},
+      {"shade", kBlendShade, 1.0f, {255, 255, 255}, {78, 59, 39}},
+      {"solid ignores alpha", kBlendSolid, 0.25f, {255, 255, 255}, {200, 100, 50}},
+      {"mask opaque", kBlendMask, 1.0f, {255, 255, 255}, {200, 100, 50}},
+      {"mask below half", kBlendMask, 0.4f, {255, 255, 255}, {100, 150, 200}},
+  };
+  const int sprite = addImage("sprite", filled(16, 16, {200, 100, 50}), 16, 16, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backdrop({100, 150, 200});
+    draw(sprite, 100, 100, stateWith(c.blend, c.alpha, c.tint));
+    show();
+    EXPECT_RGB_NEAR(at(100, 100), c.expected.r, c.expected.g, c.expected.b, 2);
+    EXPECT_RGB_NEAR(at(120, 100), 100, 150, 200, 0);
+  }
+}
+
+// Half-transparent picture pixels: alpha blending mixes them, the mask mode
+// keeps only those at alpha >= 0.5 and draws them opaque, and the shade mode
+// leaves the screen alone where the picture is transparent.
+TEST_F(RenderTest, PictureAlphaPerBlendMode) {
+  std::vector<uint8_t> px = filled(16, 16, {60, 255, 0}, 0);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) setPixel(px, 16, x, y, {60, 255, 0}, 200);
+    for (int x = 8; x < 16; ++x) setPixel(px, 16, x, y, {60, 255, 0}, 100);
+  }
+  const int sprite = addImage("halves", px, 16, 16, 0);
+  const int clear = addImage("clear", filled(16, 16, {0, 0, 0}, 0), 16, 16, 0);
+
+  backdrop({200, 0, 0});
+  draw(sprite, 100, 100, stateWith(kBlendMask));
+  draw(sprite, 200, 100, stateWith(kBlendAlpha));
+  draw(clear, 300, 100, stateWith(kBlendShade));
+  show();
+  EXPECT_RGB_NEAR(at(95, 100), 60, 255, 0, 1);
+  EXPECT_RGB_NEAR(at(105, 100), 200, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(195, 100), 90, 200, 0, 2);
+  EXPECT_RGB_NEAR(at(205, 100), 145, 100, 0, 2);
+  EXPECT_RGB_NEAR(at(300, 100), 200, 0, 0, 0);
+}
+
+// A picture whose top half is red and bottom half blue, handle at its centre,
+// turned by each angle: positive angles turn counter-clockwise on screen.
+TEST_F(RenderTest, RotationTurnsCounterClockwise) {
+  std::vector<uint8_t> px = filled(20, 20, {0, 0, 255});
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) setPixel(px, 20, x, y, {255, 0, 0});
+  const int sprite = addImage("updown", px, 20, 20, 0);
+  struct Case {
+    float angle;
+    int redX, redY;  // a point 5 px from the centre that must be red
+  };
+  const Case cases[] = {{0, 0, -5}, {90, -5, 0}, {180, 0, 5}, {270, 5, 0}, {-90, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    backdrop({0, 0, 0});
+    DrawState s = stateWith(kBlendAlpha);
+    s.rotation = c.angle;
+    draw(sprite, 200, 200, s);
+    show();
+    EXPECT_RGB_NEAR(at(200 + c.redX, 200 + c.redY), 255, 0, 0, 0);
+    EXPECT_RGB_NEAR(at(200 - c.redX, 200 - c.redY), 0, 0, 255, 0);
+  }
+}
+
+// Scale stretches about the handle; a negative scale mirrors.
+TEST_F(RenderTest, ScaleStretchesAboutTheHandle) {
+  std::vector<uint8_t> px = filled(10, 10, {0, 0, 255});
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 5; ++x) setPixel(px, 10, x, y, {255, 0, 0});
+  const int sprite = addImage("leftright", px, 10, 10, 0);
+
+  backdrop({0, 0, 0});
+  DrawState s = stateWith(kBlendAlpha);
+  s.scaleX = 3.0f;
+  s.scaleY = 2.0f;
+  draw(sprite, 200, 200, s);
+  s.scaleX = -1.0f;
+  s.scaleY = 1.0f;
+  draw(sprite, 400, 200, s);
+  show();
+  // 30 x 20 pixels: x 185..214, y 190..209.
+  EXPECT_RGB_NEAR(at(185, 190), 255, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(214, 209), 0, 0, 255, 0);
+  EXPECT_RGB_NEAR(at(184, 200), 0, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(215, 200), 0, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(200, 189), 0, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(200, 210), 0, 0, 0, 0);
+  // Mirrored: red on the right.
+  EXPECT_RGB_NEAR(at(397, 200), 0, 0, 255, 0);
+  EXPECT_RGB_NEAR(at(402, 200), 255, 0, 0, 0);
+}
+
+// The screen keeps the last frame: a background at alpha 0.5 lets it show through.
+TEST_F(RenderTest, ScreenIsNeverCleared) {
+  backdrop({255, 0, 0});
+  show();
+  display_->drawImage(*findImage(screenImage_), screenImage_, 320, 240, 0,
+                      stateWith(kBlendAlpha, 0.5f, {0, 0, 255}));
+  show();
+  EXPECT_RGB_NEAR(at(0, 0), 127, 0, 128, 2);
+  EXPECT_RGB_NEAR(at(639, 479), 127, 0, 128, 2);
+}
+
+// Every pixel of two glyph cells matches the font's bit rows, tinted.
+TEST_F(RenderTest, TextDrawsFontGlyphs) {
+  backdrop({0, 0, 0});
+  display_->drawText("Ag", 50, 60, stateWith(kBlendAlpha, 1.0f, {255, 255, 0}));
+  show();
+  for (int c = 0; c < 2; ++c) {
+    const uint8_t* rows = glyphRows("Ag"[c]);
+    for (int y = 0; y < kGlyphHeight; ++y) {
+      for (int x = 0; x < kGlyphWidth; ++x) {
+        const bool ink = (rows[y] >> (7 - x)) & 1;
+        const Rgb p = at(50 + c * 8 + x, 60 + y);
+        ASSERT_EQ(p.r, ink ? 255 : 0) << "glyph " << c << " at " << x << "," << y;
+        ASSERT_EQ(p.g, ink ? 255 : 0);
+        ASSERT_EQ(p.b, 0);
+      }
+    }
+  }
+  // Nothing beyond the two cells.
+  for (int y = 56; y < 80; ++y) EXPECT_EQ(at(66, y).r, 0);
+}
+
+TEST_F(RenderTest, TextFollowsAlphaAndBlend) {
+  backdrop({0, 0, 100});
+  display_->drawText("##", 10, 10, stateWith(kBlendAlpha, 0.5f));
+  display_->drawText("##", 10, 40, stateWith(kBlendLight, 1.0f, {100, 0, 0}));
+  show();
+  int inkHalf = 0, inkLight = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const Rgb half = at(10 + x, 10 + y);
+      if (half.r != 0) {
+        ++inkHalf;
+        EXPECT_RGB_NEAR(half, 128, 128, 178, 2);
+      }
+      const Rgb light = at(10 + x, 40 + y);
+      if (light.r != 0) {
+        ++inkLight;
+        EXPECT_RGB_NEAR(light, 100, 0, 100, 0);
+      }
+    }
+  }
+  EXPECT_GT(inkHalf, 20);
+  EXPECT_EQ(inkHalf, inkLight);
+}
+
+TEST_F(RenderTest, ViewportClipsDrawing) {
+  backdrop({0, 0, 0});
+  const int big = addImage("big", filled(300, 300, {255, 255, 255}), 300, 300, 0);
+  display_->setViewport(Viewport{100, 50, 40, 30});
+  draw(big, 150, 150, stateWith(kBlendAlpha));
+  display_->drawText("####", 90, 70, stateWith(kBlendAlpha));
+  display_->setViewport(Viewport{0, 0, 640, 480});
+  show();
+  int lit = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const bool inside = x >= 100 && x < 140 && y >= 50 && y < 80;
+      if (at(x, y).r != 0) ++lit;
+      if (!inside) {
+        ASSERT_EQ(at(x, y).r, 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(lit, 40 * 30);
+}
+
+// A magenta-keyed picture, filtered, turned and scaled (and minified through
+// mipmaps): every pixel is a mix of the grey backdrop and the picture's green,
+// with no magenta and no darkening at its edges.
+TEST_F(RenderTest, FilteredMaskedPictureHasNoFringe) {
+  setImageMaskColor(255, 0, 255);
+  std::vector<uint8_t> px = filled(32, 16, {255, 0, 255});
+  for (int y = 3; y < 13; ++y)
+    for (int x = 3; x < 29; ++x) setPixel(px, 32, x, y, {0, 200, 0});
+  struct Case {
+    int flags;
+    float scale;
+  };
+  const Case cases[] = {{kImageMasked | kImageFiltered, 2.5f},
+                        {kImageMasked | kImageFiltered | kImageMipmapped, 0.45f},
+                        {kImageMasked | kImageMipmapped, 0.45f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const int sprite = addImage("keyed", px, 32, 16, c.flags);
+    backdrop({128, 128, 128});
+    DrawState s = stateWith(kBlendAlpha);
+    s.rotation = 33.0f;
+    s.scaleX = s.scaleY = c.scale;
+    draw(sprite, 320.3f, 240.6f, s);
+    show();
+    int green = 0;
+    for (int y = 180; y < 300; ++y) {
+      for (int x = 240; x < 400; ++x) {
+        const Rgb p = at(x, y);
+        ASSERT_LE(p.r, 130) << x << "," << y;
+        ASSERT_GE(p.g, 126) << x << "," << y;
+        ASSERT_NEAR(p.r, p.b, 1) << x << "," << y;
+        if (p.g > 190) ++green;
+      }
+    }
+    EXPECT_GT(green, 10);
+  }
+}
+
+// Frames of one picture never bleed into each other, even filtered and enlarged.
+TEST_F(RenderTest, FramesDrawOnlyTheirOwnCell) {
+  std::vector<uint8_t> px = filled(16, 8, {255, 0, 0});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) setPixel(px, 16, x, y, {0, 0, 255});
+  const int strip = addImage("strip", px, 16, 8, kImageFiltered, 8, 8, 0, 2);
+  backdrop({0, 0, 0});
+  DrawState s = stateWith(kBlendAlpha);
+  s.scaleX = s.scaleY = 6.0f;
+  s.rotation = 10.0f;
+  draw(strip, 200, 200, s, 1);
+  draw(strip, 400, 200, s, 0);
+  show();
+  for (int y = 150; y < 250; ++y) {
+    for (int x = 150; x < 250; ++x) {
+      ASSERT_EQ(at(x, y).r, 0) << x << "," << y;
+    }
+    for (int x = 350; x < 450; ++x) {
+      ASSERT_EQ(at(x, y).b, 0) << x << "," << y;
+    }
+  }
+  EXPECT_RGB_NEAR(at(200, 200), 0, 0, 255, 0);
+  EXPECT_RGB_NEAR(at(400, 200), 255, 0, 0, 0);
+}
+
+// New pixels under the same handle (a bumped version) reach the screen.
+TEST_F(RenderTest, ChangedImageIsUploadedAgain) {
+  const int sprite = addImage("changing", filled(8, 8, {255, 0, 0}), 8, 8, 0);
+  backdrop({0, 0, 0});
+  draw(sprite, 50, 50, stateWith(kBlendAlpha));
+  show();
+  EXPECT_RGB_NEAR(at(50, 50), 255, 0, 0, 0);
+  Image& image = const_cast<Image&>(*findImage(sprite));
+  image.rgba = filled(8, 8, {0, 255, 0});
+  ++image.version;
+  draw(sprite, 50, 50, stateWith(kBlendAlpha));
+  show();
+  EXPECT_RGB_NEAR(at(50, 50), 0, 255, 0, 0);
+}
+
+TEST_F(RenderTest, ScreenshotWritesTheShownFrame) {
+  backdrop({10, 20, 30});
+  display_->drawText("Shot", 300, 200, stateWith(kBlendAlpha));
+  show();
+  const std::string path = ::testing::TempDir() + "render_test_shot.png";
+  ASSERT_TRUE(display_->screenshot(path));
+  std::vector<uint8_t> png;
+  int w = 0, h = 0;
+  ASSERT_TRUE(decodePng(path, png, w, h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(png, pixels_);
+  std::remove(path.c_str());
+  EXPECT_FALSE(display_->screenshot("/nonexistent-dir/shot.png"));
+}
+
+}  // namespace
+}  // namespace bf

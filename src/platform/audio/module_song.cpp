@@ -1,12 +1,9 @@
 #include "platform/audio/module_song.h"
 
-#include "platform/audio/sample_file.h"
-
 #include <libopenmpt/libopenmpt.h>
 
-#include <algorithm>
-#include <cctype>
-#include <string>
+#include "platform/audio/module_check.h"
+#include "platform/audio/sample_file.h"
 
 namespace bf {
 
@@ -28,21 +25,12 @@ int swallowError(int error, void* user) {
   return OPENMPT_ERROR_FUNC_RESULT_NONE;
 }
 
-bool mentionsTruncation(openmpt_module* module) {
-  const char* warnings = openmpt_module_get_metadata(module, "warnings");
-  if (warnings == nullptr) return false;
-  std::string text = warnings;
-  openmpt_free_string(warnings);
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text.find("truncated") != std::string::npos;
-}
-
 }  // namespace
 
 std::unique_ptr<ModuleSong> ModuleSong::fromMemory(const std::vector<char>& bytes, int sampleRate,
                                                    int* messages) {
-  if (bytes.empty() || sampleRate <= 0) return nullptr;
+  if (messages != nullptr) *messages = 0;
+  if (bytes.empty() || sampleRate <= 0 || !moduleIntact(bytes)) return nullptr;
   int counted = 0;
   int error = 0;
   openmpt_module* module = openmpt_module_create_from_memory2(
@@ -50,11 +38,6 @@ std::unique_ptr<ModuleSong> ModuleSong::fromMemory(const std::vector<char>& byte
       nullptr);
   if (messages != nullptr) *messages = counted;
   if (module == nullptr) return nullptr;
-  // A cut-off file still loads with its tail missing; treat it as corrupt.
-  if (mentionsTruncation(module)) {
-    openmpt_module_destroy(module);
-    return nullptr;
-  }
   return std::unique_ptr<ModuleSong>(new ModuleSong(module, sampleRate));
 }
 
@@ -91,6 +74,8 @@ void ModuleSong::setLooping(bool looping) {
 void ModuleSong::setPaused(bool paused) { paused_ = paused; }
 
 double ModuleSong::position() const { return openmpt_module_get_position_seconds(module_); }
+
+void ModuleSong::seek(double seconds) { openmpt_module_set_position_seconds(module_, seconds); }
 
 double ModuleSong::duration() const { return openmpt_module_get_duration_seconds(module_); }
 

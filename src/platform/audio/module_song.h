@@ -13,9 +13,9 @@ namespace bf {
 
 class ModuleSong {
  public:
-  // Parses module bytes for output at sampleRate. nullptr when libopenmpt
-  // rejects them or reports the file truncated. Loader messages are counted
-  // into *messages (never printed).
+  // Parses module bytes for output at sampleRate. nullptr when an XM or IT
+  // file is cut short or libopenmpt rejects the bytes. Loader messages are
+  // counted into *messages (never printed).
   static std::unique_ptr<ModuleSong> fromMemory(const std::vector<char>& bytes, int sampleRate,
                                                 int* messages = nullptr);
   // Reads and parses a file; nullptr when it is missing or unreadable.
@@ -38,6 +38,8 @@ class ModuleSong {
   bool looping() const { return looping_; }
   // Seconds into the song.
   double position() const;
+  // Moves to a point in the song (for tools and tests).
+  void seek(double seconds);
   // Length of one pass through the order list, in seconds.
   double duration() const;
   int channels() const;

@@ -1,0 +1,48 @@
+#include "audio/audio_files.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace bf::test {
+
+std::string dataFile(const std::string& relative) {
+  return (std::filesystem::path(BRICKFALL_DATA_DIR) / relative).string();
+}
+
+std::vector<char> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string scratchFile(const std::string& name, const std::vector<char>& bytes) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("brickfall-audio-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto path = dir / name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+std::vector<char> truncated(const std::vector<char>& bytes, double fraction) {
+  return std::vector<char>(bytes.begin(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() * fraction));
+}
+
+std::vector<char> flipped(std::vector<char> bytes, size_t offset) {
+  bytes.at(offset) = static_cast<char>(bytes[offset] ^ 0x5a);
+  return bytes;
+}
+
+std::vector<char> noise(size_t count, uint32_t seed) {
+  std::vector<char> bytes(count);
+  for (char& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace bf::test

@@ -66,23 +66,44 @@ Color backdrop(Vec2 p) {
   float slant = std::max(std::fabs(h.local.x), std::fabs(h.local.x) * 0.5f + std::fabs(h.local.y) * 0.8660254f);
   float radius = length(h.local) * 2.0f * kApothem;
   float glow = 0;
-  if (r > 0.55f) {
+  if (r > 0.58f) {
     float line = std::fabs(slant - inner) * 2.0f * kApothem;
     k *= 1.0f - 0.07f * (1.0f - smoothstep(0.3f, 1.0f, line));
     k *= 1.0f + 0.04f * (1.0f - smoothstep(-0.5f, 0.5f, line - 0.9f)) * (slant < inner ? 0.0f : 1.0f);
-  } else if (r < 0.16f) {
-    glow = std::exp(-radius * radius / 30.0f) * 0.22f + std::exp(-radius * radius / 4.0f) * 0.2f;
-    float ring = std::fabs(radius - 6.0f);
+  } else if (r < 0.09f) {
+    // A lit lens with a soft halo over its panel.
+    glow = std::exp(-radius * radius / 90.0f) * 0.16f + std::exp(-radius * radius / 5.0f) * 0.22f;
+    float ring = std::fabs(radius - 5.5f);
     k *= 1.0f - 0.08f * (1.0f - smoothstep(0.3f, 1.0f, ring));
   } else if (r < 0.3f) {
-    // Four small screw heads in the corners of the face.
-    for (int i = 0; i < 6; i += 2) {
-      float a = float(i) * kPi / 3.0f + kPi / 6.0f;
-      Vec2 c = h.centre + Vec2{std::cos(a), std::sin(a)} * (kApothem * 0.7f);
+    // Circuit traces engraved from a ring at the centre out to two corners.
+    int first = int(r * 60.0f) % 6;
+    auto groove = [&](Vec2 q) {
+      float d = sdRing(q, h.centre, 3.2f, 0.55f);
+      for (int i : {first, (first + 2 + int(r * 100.0f) % 3) % 6}) {
+        float a = float(i) * kPi / 3.0f + kPi / 6.0f;
+        Vec2 dir{std::cos(a), std::sin(a)};
+        d = std::min(d, sdSegment(q, h.centre + dir * 3.2f, h.centre + dir * (kApothem * 1.16f), 0.55f));
+      }
+      return d;
+    };
+    float d = groove(p);
+    k *= 1.0f - 0.09f * (1.0f - smoothstep(0.0f, 0.7f, d));
+    // The lower lip of the groove catches the light.
+    float lip = groove(p - Vec2{0.5f, 0.8f});
+    k *= 1.0f + 0.05f * (1.0f - smoothstep(0.0f, 0.7f, lip)) * smoothstep(0.0f, 0.6f, d);
+  } else if (r < 0.42f) {
+    // Two screw heads on opposite corners of the face.
+    for (int i = 0; i < 2; ++i) {
+      float a = float(i * 3) * kPi / 3.0f + kPi / 6.0f;
+      Vec2 c = h.centre + Vec2{std::cos(a), std::sin(a)} * (kApothem * 0.68f);
       float d = length(p - c);
-      k *= 1.0f - 0.1f * (1.0f - smoothstep(0.8f, 1.4f, d));
+      k *= 1.0f - 0.12f * (1.0f - smoothstep(0.9f, 1.5f, d));
+      k *= 1.0f + 0.08f * (1.0f - smoothstep(0.0f, 0.8f, length(p - c + Vec2{0.4f, 0.4f})));
     }
   }
+  // Fine grain on the panel faces.
+  k *= 0.985f + 0.03f * fbm(p.x * 0.45f, p.y * 0.45f, 2, 304);
 
   // Soft cloudy light over the whole field, and a faint fall-off toward the corners.
   float cloud = fbm(p.x / 170.0f, p.y / 170.0f, 5, 301);

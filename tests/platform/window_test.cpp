@@ -1,0 +1,277 @@
+// The window side: where the screen sits in a window, the pointer mapping both
+// ways, SDL events turned into the game's buttons and keys, and the factories.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/platform.h"
+#include "platform/sdl/letterbox.h"
+#include "platform/sdl/sdl_input.h"
+
+namespace bf {
+namespace {
+
+TEST(LetterboxTest, FitsTheScreenKeepingItsAspect) {
+  struct Case {
+    int windowW, windowH;
+    Letterbox expected;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480, true}},
+      {1280, 960, {0, 0, 1280, 960, true}},
+      {1920, 1080, {240, 0, 1440, 1080, false}},
+      {1280, 1024, {0, 32, 1280, 960, true}},
+      {800, 800, {0, 100, 800, 600, false}},
+      {320, 480, {0, 120, 320, 240, false}},
+      {0, 480, {0, 0, 0, 0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH));
+    const Letterbox box = fitLetterbox(c.windowW, c.windowH, 640, 480);
+    EXPECT_EQ(box.x, c.expected.x);
+    EXPECT_EQ(box.y, c.expected.y);
+    EXPECT_EQ(box.width, c.expected.width);
+    EXPECT_EQ(box.height, c.expected.height);
+    EXPECT_EQ(box.wholeScale, c.expected.wholeScale);
+  }
+}
+
+TEST(LetterboxTest, WholeScaleThatFitsIsAtLeastOne) {
+  EXPECT_EQ(wholeScaleThatFits(1920, 1050, 640, 480), 2);
+  EXPECT_EQ(wholeScaleThatFits(2560, 1400, 640, 480), 2);
+  EXPECT_EQ(wholeScaleThatFits(2560, 1440, 640, 480), 3);
+  EXPECT_EQ(wholeScaleThatFits(600, 400, 640, 480), 1);
+}
+
+TEST(LetterboxTest, WindowPointsMapIntoTheScreenAndClamp) {
+  const Letterbox box = fitLetterbox(1920, 1080, 640, 480);  // 1440 x 1080 at x 240
+  struct Case {
+    float wx, wy;
+    int sx, sy;
+  };
+  const Case cases[] = {
+      {240, 0, 0, 0},        {242.9f, 2.9f, 1, 1},   {960, 540, 320, 240},
+      {1679, 1079, 639, 479}, {100, 500, 0, 222},     {1900, 500, 639, 222},
+      {-50, -50, 0, 0},       {5000, 5000, 639, 479},
+  };
+  for (const Case& c : cases) {
+    const ScreenPoint p = windowToScreen(box, 640, 480, c.wx, c.wy);
+    EXPECT_EQ(p.x, c.sx) << c.wx;
+    EXPECT_EQ(p.y, c.sy) << c.wy;
+  }
+  const ScreenPoint corner = screenToWindow(box, 640, 480, 700, -10);
+  EXPECT_EQ(windowToScreen(box, 640, 480, corner.x, corner.y).x, 639);
+  EXPECT_EQ(windowToScreen(box, 640, 480, corner.x, corner.y).y, 0);
+}
+
+// Moving the pointer to a screen pixel and reading it back gives that pixel,
+// for every pixel and windows at whole and fractional scales.
+TEST(LetterboxTest, ScreenToWindowRoundTrips) {
+  const int sizes[][2] = {{640, 480}, {1920, 1080}, {1024, 768}, {1366, 768}, {1280, 960},
+                          {700, 500},  {768, 576}};
+  for (const auto& size : sizes) {
+    const Letterbox box = fitLetterbox(size[0], size[1], 640, 480);
+    for (int x = 0; x < 640; ++x) {
+      const ScreenPoint w = screenToWindow(box, 640, 480, x, 240);
+      ASSERT_EQ(windowToScreen(box, 640, 480, w.x, w.y).x, x) << size[0] << "x" << size[1];
+      ASSERT_GE(w.x, box.x);
+      ASSERT_LT(w.x, box.x + box.width);
+    }
+    for (int y = 0; y < 480; ++y) {
+      const ScreenPoint w = screenToWindow(box, 640, 480, 320, y);
+      ASSERT_EQ(windowToScreen(box, 640, 480, w.x, w.y).y, y) << size[0] << "x" << size[1];
+    }
+  }
+}
+
+// Desktop services on SDL's offscreen driver (what ctest sets).
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    ASSERT_TRUE(makeDesktopServices(false, services_, error)) << error;
+    ASSERT_TRUE(error.empty());
+    input_ = dynamic_cast<SdlInput*>(services_.input.get());
+    ASSERT_NE(input_, nullptr);
+  }
+
+  void button(int sdlButton, bool down, int x = 0, int y = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = static_cast<Uint8>(sdlButton);
+    e.button.x = x;
+    e.button.y = y;
+    input_->handle(e);
+  }
+  void key(SDL_Keycode sym, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat ? 1 : 0;
+    input_->handle(e);
+  }
+  void motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    input_->handle(e);
+  }
+
+  Services services_;
+  SdlInput* input_ = nullptr;
+};
+
+TEST_F(DesktopTest, MakesDisplayInputAndClock) {
+  ASSERT_NE(services_.display, nullptr);
+  ASSERT_NE(services_.clock, nullptr);
+  EXPECT_EQ(services_.audio, nullptr);
+  EXPECT_TRUE(services_.display->open(640, 480));
+  services_.display->flip();
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(services_.display->readPixels(rgba));
+  EXPECT_EQ(rgba.size(), 640u * 480u * 4u);
+  EXPECT_FALSE(services_.display->open(800, 600));
+
+  const int before = services_.clock->milliseconds();
+  services_.clock->sleepMs(15);
+  EXPECT_GE(services_.clock->milliseconds() - before, 15);
+}
+
+TEST_F(DesktopTest, ButtonsCountPressesUntilRead) {
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_LEFT, false);
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_RIGHT, true);
+  button(SDL_BUTTON_X1, true);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 1);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 1);
+  EXPECT_EQ(input_->mouseDown(kMouseMiddle), 0);
+  EXPECT_EQ(input_->mouseHit(kMouseLeft), 2);
+  EXPECT_EQ(input_->mouseHit(kMouseLeft), 0);
+  EXPECT_EQ(input_->mouseHit(kMouseRight), 1);
+  EXPECT_EQ(input_->mouseHit(4), 0);
+  EXPECT_EQ(input_->mouseDown(0), 0);
+
+  button(SDL_BUTTON_MIDDLE, true);
+  input_->flushMouse();
+  EXPECT_EQ(input_->mouseHit(kMouseMiddle), 0);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 0);
+  EXPECT_EQ(input_->mouseDown(kMouseMiddle), 0);
+}
+
+TEST_F(DesktopTest, KeysCountPressesNotRepeats) {
+  key(SDLK_ESCAPE);
+  key(SDLK_ESCAPE, true);
+  key(SDLK_PAUSE);
+  key(SDLK_g);
+  key(SDLK_g);
+  key(SDLK_h);
+  EXPECT_EQ(input_->keyHit(kKeyEscape), 1);
+  EXPECT_EQ(input_->keyHit(kKeyEscape), 0);
+  EXPECT_EQ(input_->keyHit(kKeyPause), 1);
+  EXPECT_EQ(input_->keyHit(kKeyG), 2);
+  EXPECT_EQ(input_->keyHit('H'), 0);
+}
+
+TEST_F(DesktopTest, PointerFollowsEventsThroughTheLetterbox) {
+  int w = 0, h = 0;
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_GetWindowSize(window, &w, &h);
+  motion(w / 2, h / 2);
+  EXPECT_EQ(input_->mouseX(), 320);
+  EXPECT_EQ(input_->mouseY(), 240);
+  motion(-20, -20);
+  EXPECT_EQ(input_->mouseX(), 0);
+  EXPECT_EQ(input_->mouseY(), 0);
+  button(SDL_BUTTON_LEFT, true, w + 50, h + 50);
+  EXPECT_EQ(input_->mouseX(), 639);
+  EXPECT_EQ(input_->mouseY(), 479);
+}
+
+// The offscreen driver cannot move the system pointer; the game still reads
+// back where it put it, clamped to the screen.
+TEST_F(DesktopTest, MoveMouseKeepsTheLogicalPosition) {
+  input_->moveMouse(67, 240);
+  EXPECT_EQ(input_->mouseX(), 67);
+  EXPECT_EQ(input_->mouseY(), 240);
+  input_->moveMouse(700, -3);
+  EXPECT_EQ(input_->mouseX(), 639);
+  EXPECT_EQ(input_->mouseY(), 0);
+}
+
+TEST_F(DesktopTest, QuitEventIsRemembered) {
+  EXPECT_FALSE(input_->quitRequested());
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  input_->pump();
+  EXPECT_TRUE(input_->quitRequested());
+  input_->pump();
+  EXPECT_TRUE(input_->quitRequested());
+}
+
+// Restores an environment variable when the test ends.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  ~EnvGuard() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without a window system the desktop services fail with a reason instead of
+// playing on an invisible surface; a driver without GL fails the same way.
+TEST(DesktopFailureTest, NoDisplayFailsCleanly) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already running";
+  EnvGuard driver("SDL_VIDEODRIVER"), x11("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const char* choice : {"", "dummy"}) {
+    SCOPED_TRACE(choice);
+    if (*choice != 0) {
+      setenv("SDL_VIDEODRIVER", choice, 1);
+    } else {
+      unsetenv("SDL_VIDEODRIVER");
+    }
+    Services out;
+    std::string error;
+    EXPECT_FALSE(makeDesktopServices(true, out, error));
+    EXPECT_EQ(error.rfind("no ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(out.display, nullptr);
+    EXPECT_EQ(out.input, nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  }
+}
+
+TEST(OffscreenDisplayTest, WorksWhateverDriverTheUserAskedFor) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already running";
+  EnvGuard driver("SDL_VIDEODRIVER");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto display = makeOffscreenDisplay(error);
+  ASSERT_NE(display, nullptr) << error;
+  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+  EXPECT_TRUE(display->open(640, 480));
+}
+
+}  // namespace
+}  // namespace bf

@@ -36,14 +36,13 @@ Color chromeColor(Vec3 n, Color dark, Color bright) {
 }
 
 // The paddle seen as a tube: its normal leans with the distance from the middle row.
-Vec3 tubeNormal(Vec2 p) {
-  Vec3 n = bevelNormal(paddleOutline, p, 7.5f);
-  return n;
-}
+Vec3 tubeNormal(Vec2 p) { return bevelNormal(paddleOutline, p, 7.5f); }
 
-// A paddle whose caps (the outer `capWidth` pixels at each end) take their colour
-// from capColor, and whose middle is chrome tinted by bodyTint.
-Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe, float stripeGlow) {
+// A chrome paddle: coloured caps on the outer 15 pixels of each end, a polished
+// body running from bodyDark to bodyBright, and a light strip of `stripe` along
+// the middle glowing by stripeGlow.
+Picture paintPaddle(Color leftCap, Color rightCap, Color bodyDark, Color bodyBright, Color stripe,
+                    float stripeGlow) {
   Canvas c(104, 16);
   c.fill(paddleOutline, [&](Vec2 p) {
     Vec3 n = tubeNormal(p);
@@ -52,7 +51,7 @@ Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe,
       Color base = dx < 0 ? leftCap : rightCap;
       return chromeColor(n, shade(base, 0.22f), mix(base, hex(0xffffff), 0.12f));
     }
-    return chromeColor(n, hex(0x1c2230), bodyTint);
+    return chromeColor(n, bodyDark, bodyBright);
   });
   // Dark seams between the caps and the body.
   c.fill([](Vec2 p) { return std::fabs(std::fabs(p.x - kPaddleCentre.x) - 37.0f) - 0.6f; },
@@ -86,11 +85,12 @@ Picture paintPaddle(Color leftCap, Color rightCap, Color bodyTint, Color stripe,
 }  // namespace
 
 Picture drawPaddle() {
-  return paintPaddle(hex(0x2a6cf0), hex(0x2a6cf0), hex(0xf2f6ff), hex(0x8af0ff), 0.3f);
+  return paintPaddle(hex(0x2a6cf0), hex(0x2a6cf0), hex(0x1c2230), hex(0xf2f6ff), hex(0x8af0ff), 0.3f);
 }
 
 Picture drawMagnetPaddle() {
-  return paintPaddle(hex(0xf02a1c), hex(0x2a5cff), hex(0xb8b0d0), hex(0xffe070), 0.8f);
+  // A copper coil between a red and a blue pole, charged with a hot yellow light.
+  return paintPaddle(hex(0xf02a1c), hex(0x2a5cff), hex(0x2a1206), hex(0xffc890), hex(0xfff070), 0.8f);
 }
 
 Picture drawBall() {

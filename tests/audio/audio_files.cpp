@@ -36,6 +36,26 @@ std::vector<char> flipped(std::vector<char> bytes, size_t offset) {
   return bytes;
 }
 
+std::vector<char> waveFile(int frames) {
+  std::vector<char> bytes;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint32_t v) {
+    for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+  tag("RIFF");
+  u32(36 + 2 * static_cast<uint32_t>(frames));
+  tag("WAVE");
+  tag("fmt ");
+  u32(16), u16(1), u16(1), u32(22050), u32(44100), u16(2), u16(16);
+  tag("data");
+  u32(2 * static_cast<uint32_t>(frames));
+  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 50 < 25) ? 8000 : -8000));
+  return bytes;
+}
+
 std::vector<char> noise(size_t count, uint32_t seed) {
   std::vector<char> bytes(count);
   for (char& byte : bytes) {

@@ -18,6 +18,8 @@ std::string scratchFile(const std::string& name, const std::vector<char>& bytes)
 std::vector<char> truncated(const std::vector<char>& bytes, double fraction);
 // A copy with one byte changed at `offset`.
 std::vector<char> flipped(std::vector<char> bytes, size_t offset);
+// A mono 16-bit 22050 Hz WAV file holding a short tone.
+std::vector<char> waveFile(int frames);
 // Bytes from a fixed-seed generator (never a valid file).
 std::vector<char> noise(size_t count, uint32_t seed);
 

@@ -37,6 +37,8 @@ MixerAudio::~MixerAudio() { close(); }
 int MixerAudio::init(int mixRate, int channels) {
   if (open_) return 1;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  // A WAV file whose data stops short is refused rather than played in part.
+  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
   sdlAudioStarted_ = true;
   int rate = standardRate(mixRate);
   // No changes allowed: SDL converts to the device, so the hook always sees
@@ -48,6 +50,7 @@ int MixerAudio::init(int mixRate, int channels) {
   }
   rate_ = rate;
   channels_ = Mix_AllocateChannels(std::clamp(channels, 1, kMaxChannels));
+  startOrder_.assign(static_cast<size_t>(channels_), 0);
   mixBuffer_.assign(static_cast<size_t>(kBlockFrames) * 2, 0.0f);
   open_ = true;
   Mix_HookMusic(&MixerAudio::musicHook, this);
@@ -79,8 +82,10 @@ int MixerAudio::loadSample(const std::string& path) {
   if (!open_) return 0;
   std::vector<char> bytes;
   if (!readWholeFile(path, bytes) || bytes.empty()) return 0;
-  // The decoder plays whatever part of a damaged Ogg file it can read; refuse it.
-  if (isOggStream(bytes) && !oggStreamIntact(bytes)) return 0;
+  // Only Ogg Vorbis and WAV: SDL_mixer would also decode a whole music file
+  // into memory as one sample. The Vorbis decoder plays whatever part of a
+  // damaged Ogg file it can read, so a damaged one is refused here.
+  if (isOggStream(bytes) ? !oggStreamIntact(bytes) : !isWaveFile(bytes)) return 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return 0;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
@@ -99,12 +104,17 @@ void MixerAudio::playSample(int sample) {
   if (!open_) return;
   auto found = samples_.find(sample);
   if (found == samples_.end()) return;
-  if (Mix_PlayChannel(-1, found->second, 0) >= 0) return;
-  // Every channel is busy: the sound that has played longest gives way.
-  int oldest = Mix_GroupOldest(-1);
-  if (oldest < 0) return;
-  Mix_HaltChannel(oldest);
-  Mix_PlayChannel(oldest, found->second, 0);
+  int channel = Mix_PlayChannel(-1, found->second, 0);
+  if (channel < 0) {
+    // Every channel is busy: the sound started longest ago gives way. (SDL_mixer's
+    // own oldest-channel query counts in milliseconds and cannot split ties.)
+    channel = 0;
+    for (int i = 1; i < channels_; ++i)
+      if (startOrder_[i] < startOrder_[channel]) channel = i;
+    Mix_HaltChannel(channel);
+    channel = Mix_PlayChannel(channel, found->second, 0);
+  }
+  if (channel >= 0 && channel < channels_) startOrder_[channel] = ++starts_;
 }
 
 // Mixing runs on the device's own thread; there is nothing to do per frame.

@@ -2,6 +2,7 @@
 // libopenmpt renders the music modules into the mixer's music hook.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,8 @@ class MixerAudio final : public Audio {
   int init(int mixRate, int channels) override;
   // Stops everything, frees every sample and song, closes the device.
   void close() override;
-  // Handle > 0, or 0 when closed, missing, corrupt or truncated.
+  // Ogg Vorbis or WAV. Handle > 0, or 0 when closed, missing, of another
+  // format, corrupt or truncated.
   int loadSample(const std::string& path) override;
   // On a free channel, else on the channel that has played longest.
   void playSample(int sample) override;
@@ -66,6 +68,9 @@ class MixerAudio final : public Audio {
   int nextSample_ = 1;
   int nextSong_ = 1;
   std::map<int, Mix_Chunk*> samples_;
+  // Per channel, when its sound was started (a running count of starts).
+  std::vector<uint64_t> startOrder_;
+  uint64_t starts_ = 0;
   // Guards songs_: the music hook runs on the audio thread.
   std::mutex songLock_;
   std::map<int, std::unique_ptr<ModuleSong>> songs_;

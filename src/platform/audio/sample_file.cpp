@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -46,6 +47,11 @@ bool readWholeFile(const std::string& path, std::vector<char>& bytes) {
 bool isOggStream(const std::vector<char>& bytes) {
   return bytes.size() >= 4 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g' &&
          bytes[3] == 'S';
+}
+
+bool isWaveFile(const std::vector<char>& bytes) {
+  return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+         std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
 }
 
 bool oggStreamIntact(const std::vector<char>& bytes) {

@@ -11,6 +11,8 @@ namespace bf {
 bool readWholeFile(const std::string& path, std::vector<char>& bytes);
 // True when bytes start like an Ogg stream ("OggS").
 bool isOggStream(const std::vector<char>& bytes);
+// True when bytes start like a RIFF WAVE file.
+bool isWaveFile(const std::vector<char>& bytes);
 // True when the Ogg stream is whole: every page is complete with a correct
 // checksum, the pages fill the file exactly and the last one ends the stream.
 bool oggStreamIntact(const std::vector<char>& bytes);

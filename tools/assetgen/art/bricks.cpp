@@ -34,9 +34,7 @@ Picture paintBrick(const Look& look, Finish finish) {
   // A soft glassy band across the top of the face, fading downward.
   if (finish.gloss > 0) {
     c.fill(
-        [](Vec2 p) {
-          return faceShape(p) + 0.3f;
-        },
+        [](Vec2 p) { return faceShape(p) + 0.3f; },
         [&](Vec2 p) {
           // Brightest along the top of the face, gone by a little below the middle.
           float edge = 7.2f - 0.01f * (p.x - 16) * (p.x - 16);
@@ -227,11 +225,12 @@ Picture drawAnimBrick() {
     float t = smoothstep(3.6f, 4.4f, stripe) * (1.0f - smoothstep(7.6f, 8.0f, stripe));
     s.albedo = mix(hex(0xffc21a), hex(0x141010), t);
     s.specular = 0.7f;
-    // A hot core burning through the middle.
+    // A hot core burning through the middle: the stripes char around it, and its
+    // light runs from red at the rim to white-hot at the centre.
     float core = sdBox(p, kCentre, {6.0f, 2.5f}, 2.5f);
     float heat = 1.0f - smoothstep(-2.5f, 3.5f, core);
-    Color fire = mix(hex(0xff2a00), hex(0xfff0b0), smoothstep(-2.5f, 0.5f, -core) * 0.9f);
-    s.albedo = mix(s.albedo, hex(0x200000), smoothstep(0.0f, 1.0f, 1.0f - core) * 0.9f);
+    Color fire = mix(hex(0xff2a00), hex(0xfff0b0), 0.9f * smoothstep(-0.5f, 2.5f, -core));
+    s.albedo = mix(s.albedo, hex(0x200000), 0.9f * smoothstep(0.0f, 1.0f, 1.0f - core));
     s.emission = shade(fire, heat * 1.2f);
     return s;
   };

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 
+#include "platform/audio/sample_convert.h"
 #include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
 
@@ -191,10 +191,7 @@ void MixerAudio::mixMusic(short* out, int frames) {
     int block = std::min(frames, kBlockFrames);
     std::fill(mixBuffer_.begin(), mixBuffer_.begin() + block * 2, 0.0f);
     for (auto& [handle, song] : songs_) song->mixInto(mixBuffer_.data(), block, kMusicGain);
-    for (int i = 0; i < block * 2; ++i) {
-      float v = std::clamp(mixBuffer_[i], -1.0f, 1.0f);
-      out[i] = static_cast<short>(std::lround(v * 32767.0f));
-    }
+    floatToS16(mixBuffer_.data(), out, block * 2);
     out += block * 2;
     frames -= block;
   }

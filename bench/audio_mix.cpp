@@ -6,6 +6,8 @@
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,7 +47,12 @@ void mixOneSecond(benchmark::State& state) {
   std::vector<short> out(kBlock * 2);
   // Each effect starts 50 ms after the one before, so all four overlap.
   const int offsets[] = {0, kRate / 20, kRate / 10, 3 * kRate / 20};
+  int peak = 0;
+  long clipped = 0;
   for (auto _ : state) {
+    song->play();
+    peak = 0;
+    clipped = 0;
     for (int frame = 0; frame < kRate; frame += kBlock) {
       std::fill(music.begin(), music.end(), 0.0f);
       song->mixInto(music.data(), kBlock, bf::MixerAudio::kMusicGain);
@@ -60,8 +67,15 @@ void mixOneSecond(benchmark::State& state) {
                            AUDIO_S16SYS, static_cast<Uint32>(bytes), bf::MixerAudio::kEffectVolume);
       }
       benchmark::DoNotOptimize(out.data());
+      // Level of the finished mix, reported beside the timing.
+      for (short v : out) {
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+        if (v >= 32767 || v <= -32767) ++clipped;
+      }
     }
   }
+  state.counters["peak_dBFS"] = 20.0 * std::log10(std::max(peak, 1) / 32768.0);
+  state.counters["clipped"] = static_cast<double>(clipped);
   state.SetLabel(kModules[state.range(0)]);
   for (Mix_Chunk* chunk : effects) Mix_FreeChunk(chunk);
 }

@@ -17,9 +17,11 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
     : window_(std::move(window)) {
   window_->makeCurrent();
   renderer_.init(sdlGlProcAddress, window_->screenWidth(), window_->screenHeight(), error);
+  if (window_->mode() != WindowMode::Offscreen) window_->setRepaint([this] { showScreen(); });
 }
 
 GlDisplay::~GlDisplay() {
+  window_->setRepaint(nullptr);
   window_->makeCurrent();
   renderer_.release();
 }
@@ -48,15 +50,20 @@ void GlDisplay::setViewport(const Viewport& viewport) {
   renderer_.setViewport(viewport);
 }
 
-void GlDisplay::flip() {
+void GlDisplay::showScreen() {
   window_->makeCurrent();
+  int width = 0, height = 0;
+  window_->drawableSize(width, height);
+  renderer_.present(width, height);
+  window_->swap();
+}
+
+void GlDisplay::flip() {
   if (window_->mode() == WindowMode::Offscreen) {
+    window_->makeCurrent();
     renderer_.flush();
   } else {
-    int width = 0, height = 0;
-    window_->drawableSize(width, height);
-    renderer_.present(width, height);
-    window_->swap();
+    showScreen();
   }
   if (++flips_ % kFlipsBetweenTextureSweeps == 0) renderer_.forgetStaleTextures();
 }

@@ -36,6 +36,8 @@ class GlDisplay : public Display {
   GlRenderer& renderer() { return renderer_; }
 
  private:
+  // Draws the screen into the window, letterboxed, and swaps.
+  void showScreen();
   std::shared_ptr<SdlWindow> window_;
   GlRenderer renderer_;
   int flips_ = 0;

@@ -40,6 +40,12 @@ void SdlInput::handle(const SDL_Event& event) {
     case SDL_QUIT:
       quit_ = true;
       break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        window_->repaint();
+      }
+      break;
     case SDL_MOUSEMOTION:
       pointTo(event.motion.x, event.motion.y);
       break;

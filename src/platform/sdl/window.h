@@ -2,6 +2,7 @@
 // a window at a whole-number scale, or an invisible offscreen surface.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,12 @@ class SdlWindow {
   void drawableSize(int& width, int& height) const;
   // Shows the window's back buffer.
   void swap();
+  // What to run when the system asks for the window's picture again (exposed
+  // or resized while the game shows no new frames, e.g. paused).
+  void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+  void repaint() {
+    if (repaint_) repaint_();
+  }
 
  private:
   SdlWindow() = default;
@@ -45,6 +52,7 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoStarted_ = false;
+  std::function<void()> repaint_;
 };
 
 // The GL loader that SDL provides for the current context.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/audio/sample_convert.h"
@@ -81,7 +82,7 @@ void MixerAudio::close() {
 int MixerAudio::loadSample(const std::string& path) {
   if (!open_) return 0;
   std::vector<char> bytes;
-  if (!readWholeFile(path, bytes) || bytes.empty()) return 0;
+  if (!readWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) return 0;
   // Only Ogg Vorbis and WAV: SDL_mixer would also decode a whole music file
   // into memory as one sample. The Vorbis decoder plays whatever part of a
   // damaged Ogg file it can read, so a damaged one is refused here.

@@ -87,13 +87,15 @@ std::vector<float> synthBroken() {
 std::vector<float> synthExplosion() {
   std::vector<float> out = silence(0.70);
   Noise noise(0x5eed0003);
-  LowPass burstFilter, rumbleFilter;
+  LowPass burstFilter, burstFilter2, rumbleFilter;
   double boomPhase = 0.0;
   for (size_t i = 0; i < out.size(); ++i) {
     float t = static_cast<float>(i) / kRate;
-    // The burst darkens as it dies away.
-    float cutoff = 250.0f + 4800.0f * std::exp(-t / 0.12f);
-    float burst = burstFilter.process(noise.next(), cutoff, kRate) * attackDecay(t, 0.002f, 0.2f);
+    // The burst darkens as it dies away (two poles, so the hiss falls off quickly).
+    float cutoff = 250.0f + 6000.0f * std::exp(-t / 0.1f);
+    float burst = burstFilter2.process(burstFilter.process(noise.next(), cutoff, kRate), cutoff,
+                                       kRate) *
+                  attackDecay(t, 0.002f, 0.2f);
     float rumble = rumbleFilter.process(noise.next(), 110.0f, kRate) * attackDecay(t, 0.01f, 0.3f);
     float boomFreq = 38.0f + 70.0f * std::exp(-t / 0.2f);
     boomPhase += 2.0 * kPi * boomFreq / kRate;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 
 #include "entities/ball.h"
 #include "game/game_state.h"

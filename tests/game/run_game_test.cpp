@@ -14,6 +14,7 @@
 #include "game/start_up.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "platform/services.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,21 @@ TEST_F(RunGameTest, FrameLimitCountsFramesAcrossTheRun) {
   options.maxFrames = 5;
   ASSERT_EQ(runGame(options), 0);
   EXPECT_EQ(headless.display->flips(), 5);
+}
+
+// A display that cannot be opened.
+class NoDisplay : public RecordingDisplay {
+ public:
+  bool open(int, int) override { return false; }
+};
+
+TEST_F(RunGameTest, NoDisplayStopsTheStartUpWithExitCode1) {
+  Services services = headless.services();
+  services.display = std::make_shared<NoDisplay>();
+  installServices(services);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(runGame(RunOptions{}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "brickfall: no display could be opened\n");
 }
 
 TEST_F(RunGameTest, MissingPictureStopsTheStartUpAndNamesTheFile) {

@@ -1,9 +1,11 @@
 // imagesOverlap: do two placed pictures share a solid screen pixel? A bounding
-// reject, then either whole mask rows ANDed as 64-bit words (both pictures
-// unrotated and unscaled) or a per-row walk in fixed point (everything else).
+// reject, then mask rows ANDed as 64-bit words when both pictures are
+// unrotated and unscaled, the plain one's solid pixels tested against the
+// other's fixed-point walk when one is, and a walk of both otherwise.
 #include "platform/overlap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +17,19 @@ namespace {
 constexpr int kShift = kOverlapFractionBits + 1;
 constexpr int64_t kOne = int64_t(1) << kOverlapFractionBits;
 
-int64_t toFixed(double v) { return std::llround(v * double(kOne)); }
+// Rounding and whole parts without library calls (this runs per test, twice).
+int64_t toFixed(double v) {
+  double f = v * double(kOne);
+  return int64_t(f < 0 ? f - 0.5 : f + 0.5);
+}
+int64_t floorToInt(double v) {
+  int64_t i = int64_t(v);
+  return i - (double(i) > v);
+}
+int64_t ceilToInt(double v) {
+  int64_t i = int64_t(v);
+  return i + (double(i) < v);
+}
 
 bool usableScale(float s) {
   double m = std::fabs(double(s));
@@ -23,62 +37,190 @@ bool usableScale(float s) {
 }
 
 // Bits [start, start + count) of one mask row as bits 0.. of a word (count <= 64).
-uint64_t rowBits(const uint64_t* row, int wordsPerRow, int start, int count) {
+inline uint64_t rowBits(const uint64_t* row, int wordsPerRow, int start, int count) {
   int index = start >> 6, shift = start & 63;
   uint64_t bits = row[index] >> shift;
   if (shift != 0 && index + 1 < wordsPerRow) bits |= row[index + 1] << (64 - shift);
   return count >= 64 ? bits : bits & ((uint64_t(1) << count) - 1);
 }
 
-// Screen columns [lo, hi] (relative to column `x0`) where `value + step * t`
-// may lie in [0, limit). Generous by one column on each side; false when none.
-bool spanInside(int64_t value, int64_t step, int64_t limit, int64_t& lo, int64_t& hi) {
-  if (step == 0) return value >= 0 && value < limit;
-  double a = -double(value) / double(step), b = double(limit - value) / double(step);
-  if (a > b) std::swap(a, b);
-  lo = std::max(lo, int64_t(std::floor(a)) - 1);
-  hi = std::min(hi, int64_t(std::ceil(b)) + 1);
-  return lo <= hi;
-}
+// One placement's source coordinate (u or v) along the walk: its value at
+// column x0 of the current row, its change per column and per row, and the
+// columns of each row where it may lie in [0, limit), one column generous.
+struct Axis {
+  int64_t value = 0, perColumn = 0, perRow = 0, limit = 0;
+  double first = 0, last = 0, slope = 0;  // the column bounds of the current row
 
-// A placement's fixed-point source coordinates at one screen pixel.
-struct Walker {
-  int64_t u, v, du, dv, width, height;
+  Axis(int64_t start, int64_t column, int64_t row, int64_t size)
+      : value(start), perColumn(column), perRow(row), limit(size) {
+    if (perColumn == 0) return;
+    const double inverse = 1.0 / double(perColumn);
+    first = -double(value) * inverse;
+    last = double(limit - value) * inverse;
+    if (first > last) std::swap(first, last);
+    slope = -double(perRow) * inverse;
+  }
+  // Narrows [lo, hi] to this row's columns; false when none is left.
+  bool clip(int64_t& lo, int64_t& hi) const {
+    if (perColumn == 0) return value >= 0 && value < limit;
+    lo = std::max(lo, floorToInt(first) - 1);
+    hi = std::min(hi, ceilToInt(last) + 1);
+    return lo <= hi;
+  }
+  void nextRow() {
+    value += perRow;
+    first += slope;
+    last += slope;
+  }
+};
+
+// A placement walked over screen rows, starting at (x0, y0).
+struct Walk {
+  Axis u, v;
   const uint64_t* words;
   int wordsPerRow;
 
-  Walker(const Placement& p, int64_t px, int64_t py) {
-    int64_t a = 2 * (px - p.x) + 1, b = 2 * (py - p.y) + 1;
-    u = a * p.ux + b * p.uy + 2 * p.handleX;
-    v = a * p.vx + b * p.vy + 2 * p.handleY;
-    du = 2 * p.ux;
-    dv = 2 * p.vx;
-    width = int64_t(p.mask->width) << kShift;
-    height = int64_t(p.mask->height) << kShift;
-    words = p.mask->words.data();
-    wordsPerRow = p.mask->wordsPerRow;
+  Walk(const Placement& p, int64_t x0, int64_t y0)
+      : u(start(p.ux, p.uy, p.handleX, p, x0, y0), 2 * p.ux, 2 * p.uy,
+          int64_t(p.mask->width) << kShift),
+        v(start(p.vx, p.vy, p.handleY, p, x0, y0), 2 * p.vx, 2 * p.vy,
+          int64_t(p.mask->height) << kShift),
+        words(p.mask->words.data()),
+        wordsPerRow(p.mask->wordsPerRow) {}
+  static int64_t start(int64_t perX, int64_t perY, int64_t handle, const Placement& p,
+                       int64_t x0, int64_t y0) {
+    return (2 * (x0 - p.x) + 1) * perX + (2 * (y0 - p.y) + 1) * perY + 2 * handle;
   }
-  bool span(int64_t& lo, int64_t& hi) const {
-    return spanInside(u, du, width, lo, hi) && spanInside(v, dv, height, lo, hi);
+  bool clip(int64_t& lo, int64_t& hi) const { return u.clip(lo, hi) && v.clip(lo, hi); }
+  // Is the pixel `t` columns right of x0 in this row solid?
+  bool solidAt(int64_t t) const {
+    int64_t su = u.value + u.perColumn * t, sv = v.value + v.perColumn * t;
+    if (uint64_t(su) >= uint64_t(u.limit) || uint64_t(sv) >= uint64_t(v.limit)) return false;
+    su >>= kShift;
+    sv >>= kShift;
+    return (words[sv * wordsPerRow + (su >> 6)] >> (su & 63)) & 1u;
   }
-  void skip(int64_t columns) {
-    u += du * columns;
-    v += dv * columns;
-  }
-  bool solidHere() const {
-    if (uint64_t(u) >= uint64_t(width) || uint64_t(v) >= uint64_t(height)) return false;
-    int64_t sx = u >> kShift, sy = v >> kShift;
-    return (words[sy * wordsPerRow + (sx >> 6)] >> (sx & 63)) & 1u;
-  }
-  void step() {
-    u += du;
-    v += dv;
+  void nextRow() {
+    u.nextRow();
+    v.nextRow();
   }
 };
+
+// Cosine and sine of an angle in degrees, exact on quarter turns.
+void turn(double degrees, double& c, double& s) {
+  double d = degrees;
+  if (d < 0.0 || d >= 360.0) {
+    d = std::fmod(d, 360.0);
+    if (d < 0.0) d += 360.0;
+  }
+  if (d == 0.0) {
+    c = 1.0, s = 0.0;
+  } else if (d == 90.0) {
+    c = 0.0, s = 1.0;
+  } else if (d == 180.0) {
+    c = -1.0, s = 0.0;
+  } else if (d == 270.0) {
+    c = 0.0, s = -1.0;
+  } else {
+    double r = d * (std::numbers::pi / 180.0);
+    c = std::cos(r);
+    s = std::sin(r);
+  }
+}
+
+// Where an unrotated, unscaled picture's first column and row land: the same
+// fixed-point formula as the walk, with one source pixel per screen pixel.
+int64_t firstColumn(const Placement& p) { return p.x - ((kOne + 2 * p.handleX) >> kShift); }
+int64_t firstRow(const Placement& p) { return p.y - ((kOne + 2 * p.handleY) >> kShift); }
+
+// An identity placement covers exactly its frame's rectangle.
+void exactBounds(Placement& p) {
+  p.left = firstColumn(p);
+  p.top = firstRow(p);
+  p.right = p.left + p.mask->width - 1;
+  p.bottom = p.top + p.mask->height - 1;
+}
+
+// placeImage for rotation 0 and scale 1, without the trigonometry.
+bool placeUnrotated(int image, int x, int y, int frame, Placement& out) {
+  const Image* img = findImage(image);
+  if (!img || frame < 0 || frame >= int(img->masks.size())) return false;
+  out.mask = &img->masks[size_t(frame)];
+  out.x = x;
+  out.y = y;
+  out.ux = out.vy = kOne;
+  out.uy = out.vx = 0;
+  out.handleX = toFixed(img->handleX);
+  out.handleY = toFixed(img->handleY);
+  if (out.mask->width <= 0 || out.mask->height <= 0) return false;
+  exactBounds(out);
+  return true;
+}
 
 }  // namespace
 
 bool Placement::identity() const { return ux == kOne && vy == kOne && uy == 0 && vx == 0; }
+
+namespace {
+
+// What a placement keeps from the transform alone: everything but x and y.
+struct Shape {
+  int64_t ux, uy, vx, vy, handleX, handleY;
+  int64_t left, top, right, bottom;  // bounds relative to (x, y)
+};
+
+Shape makeShape(const Image& img, const PixelMask& mask, float rotation, float scaleX,
+                float scaleY) {
+  double c = 1.0, s = 0.0;
+  turn(rotation, c, s);
+  const double sx = scaleX, sy = scaleY;
+  const double inverseX = sx == 1.0 ? 1.0 : 1.0 / sx, inverseY = sy == 1.0 ? 1.0 : 1.0 / sy;
+  Shape out;
+  // Forward, on screen: (dx, dy) -> (dx sx c + dy sy s, -dx sx s + dy sy c).
+  // Its inverse takes a screen offset (qx, qy) to ((c qx - s qy) / sx, (s qx + c qy) / sy).
+  out.ux = toFixed(c * inverseX);
+  out.uy = toFixed(-s * inverseX);
+  out.vx = toFixed(s * inverseY);
+  out.vy = toFixed(c * inverseY);
+  out.handleX = toFixed(img.handleX);
+  out.handleY = toFixed(img.handleY);
+
+  // Screen bounds of the transformed frame, one pixel wider for rounding: each
+  // screen axis is a sum of two terms, one per source axis, each at its extreme.
+  const double left = -double(img.handleX), right = mask.width - double(img.handleX);
+  const double top = -double(img.handleY), bottom = mask.height - double(img.handleY);
+  auto range = [](double k, double a, double b, double& lo, double& hi) {
+    lo += std::min(k * a, k * b);
+    hi += std::max(k * a, k * b);
+  };
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  range(sx * c, left, right, minX, maxX);
+  range(sy * s, top, bottom, minX, maxX);
+  range(-sx * s, left, right, minY, maxY);
+  range(sy * c, top, bottom, minY, maxY);
+  out.left = floorToInt(minX - 0.5) - 1;
+  out.right = ceilToInt(maxX - 0.5) + 1;
+  out.top = floorToInt(minY - 0.5) - 1;
+  out.bottom = ceilToInt(maxY - 0.5) + 1;
+  return out;
+}
+
+// The last few shapes made, by picture and transform: the game asks about the
+// same brick angle or paddle scale many times in a row. Fixed size; a shape
+// depends only on its key, so a hit returns exactly what would be computed.
+struct ShapeKey {
+  int handle, frame;
+  uint32_t version, rotation, scaleX, scaleY;
+  bool operator==(const ShapeKey&) const = default;
+};
+struct ShapeCache {
+  static constexpr int kSize = 16;
+  ShapeKey keys[kSize] = {};
+  Shape shapes[kSize] = {};
+};
+thread_local ShapeCache shapeCache;
+
+}  // namespace
 
 bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX, float scaleY,
                 Placement& out) {
@@ -88,61 +230,67 @@ bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX
   const PixelMask& mask = img->masks[size_t(frame)];
   if (mask.width <= 0 || mask.height <= 0) return false;
 
-  double degrees = std::fmod(double(rotation), 360.0);
-  double radians = degrees * (std::numbers::pi / 180.0);
-  double c = std::cos(radians), s = std::sin(radians);
-  double sx = scaleX, sy = scaleY;
+  const ShapeKey key{image, frame, img->version, std::bit_cast<uint32_t>(rotation),
+                     std::bit_cast<uint32_t>(scaleX), std::bit_cast<uint32_t>(scaleY)};
+  const size_t slot = (key.rotation * 31u + key.scaleX * 7u + key.scaleY + uint32_t(image) * 131u +
+                       uint32_t(frame)) % ShapeCache::kSize;
+  if (!(shapeCache.keys[slot] == key)) {
+    shapeCache.shapes[slot] = makeShape(*img, mask, rotation, scaleX, scaleY);
+    shapeCache.keys[slot] = key;
+  }
+  const Shape& shape = shapeCache.shapes[slot];
   out.mask = &mask;
   out.x = x;
   out.y = y;
-  // Forward, on screen: (dx, dy) -> (dx sx c + dy sy s, -dx sx s + dy sy c).
-  // Its inverse takes a screen offset (qx, qy) to ((c qx - s qy) / sx, (s qx + c qy) / sy).
-  out.ux = toFixed(c / sx);
-  out.uy = toFixed(-s / sx);
-  out.vx = toFixed(s / sy);
-  out.vy = toFixed(c / sy);
-  out.handleX = toFixed(img->handleX);
-  out.handleY = toFixed(img->handleY);
-
-  // Screen bounds of the transformed frame, one pixel wider for rounding.
-  double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
-  for (int corner = 0; corner < 4; ++corner) {
-    double dx = ((corner & 1) ? mask.width : 0) - double(img->handleX);
-    double dy = ((corner & 2) ? mask.height : 0) - double(img->handleY);
-    double qx = dx * sx * c + dy * sy * s, qy = -dx * sx * s + dy * sy * c;
-    minX = std::min(minX, qx);
-    maxX = std::max(maxX, qx);
-    minY = std::min(minY, qy);
-    maxY = std::max(maxY, qy);
-  }
-  out.left = x + int64_t(std::floor(minX - 0.5)) - 1;
-  out.right = x + int64_t(std::ceil(maxX - 0.5)) + 1;
-  out.top = y + int64_t(std::floor(minY - 0.5)) - 1;
-  out.bottom = y + int64_t(std::ceil(maxY - 0.5)) + 1;
+  out.ux = shape.ux;
+  out.uy = shape.uy;
+  out.vx = shape.vx;
+  out.vy = shape.vy;
+  out.handleX = shape.handleX;
+  out.handleY = shape.handleY;
+  out.left = x + shape.left;
+  out.right = x + shape.right;
+  out.top = y + shape.top;
+  out.bottom = y + shape.bottom;
+  if (out.identity()) exactBounds(out);
   return true;
 }
 
 bool overlapUnrotated(const Placement& a, const Placement& b) {
-  // Unscaled and unrotated, source column u = px - x + offset, where the
-  // offset comes from the same fixed-point formula the general walk uses.
-  auto firstColumn = [](const Placement& p) {
-    return p.x - ((kOne + 2 * p.handleX) >> kShift);
-  };
-  auto firstRow = [](const Placement& p) { return p.y - ((kOne + 2 * p.handleY) >> kShift); };
-  const int64_t ax = firstColumn(a), ay = firstRow(a), bx = firstColumn(b), by = firstRow(b);
-  const int64_t x0 = std::max(ax, bx), x1 = std::min(ax + a.mask->width, bx + b.mask->width);
-  const int64_t y0 = std::max(ay, by), y1 = std::min(ay + a.mask->height, by + b.mask->height);
+  const int64_t x0 = std::max(a.left, b.left), x1 = std::min(a.right, b.right) + 1;
+  const int64_t y0 = std::max(a.top, b.top), y1 = std::min(a.bottom, b.bottom) + 1;
   if (x0 >= x1 || y0 >= y1) return false;
   const PixelMask& ma = *a.mask;
   const PixelMask& mb = *b.mask;
   for (int64_t py = y0; py < y1; ++py) {
-    const uint64_t* rowA = ma.words.data() + (py - ay) * ma.wordsPerRow;
-    const uint64_t* rowB = mb.words.data() + (py - by) * mb.wordsPerRow;
+    const uint64_t* rowA = ma.words.data() + (py - a.top) * ma.wordsPerRow;
+    const uint64_t* rowB = mb.words.data() + (py - b.top) * mb.wordsPerRow;
     for (int64_t px = x0; px < x1; px += 64) {
       int count = int(std::min<int64_t>(64, x1 - px));
-      if (rowBits(rowA, ma.wordsPerRow, int(px - ax), count) &
-          rowBits(rowB, mb.wordsPerRow, int(px - bx), count))
+      if (rowBits(rowA, ma.wordsPerRow, int(px - a.left), count) &
+          rowBits(rowB, mb.wordsPerRow, int(px - b.left), count))
         return true;
+    }
+  }
+  return false;
+}
+
+bool overlapMixed(const Placement& plain, const Placement& other) {
+  const int64_t x0 = std::max(plain.left, other.left), x1 = std::min(plain.right, other.right);
+  const int64_t y0 = std::max(plain.top, other.top), y1 = std::min(plain.bottom, other.bottom);
+  if (x0 > x1 || y0 > y1) return false;
+  const PixelMask& mask = *plain.mask;
+  Walk walk(other, x0, y0);
+  for (int64_t py = y0; py <= y1; ++py, walk.nextRow()) {
+    int64_t lo = 0, hi = x1 - x0;
+    if (!walk.clip(lo, hi)) continue;
+    // Only the plain picture's solid pixels in this span need the other's answer.
+    const uint64_t* row = mask.words.data() + (py - plain.top) * mask.wordsPerRow;
+    for (int64_t start = lo; start <= hi; start += 64) {
+      int count = int(std::min<int64_t>(64, hi - start + 1));
+      uint64_t bits = rowBits(row, mask.wordsPerRow, int(x0 - plain.left + start), count);
+      for (; bits != 0; bits &= bits - 1)
+        if (walk.solidAt(start + std::countr_zero(bits))) return true;
     }
   }
   return false;
@@ -152,18 +300,13 @@ bool overlapGeneral(const Placement& a, const Placement& b) {
   const int64_t x0 = std::max(a.left, b.left), x1 = std::min(a.right, b.right);
   const int64_t y0 = std::max(a.top, b.top), y1 = std::min(a.bottom, b.bottom);
   if (x0 > x1 || y0 > y1) return false;
-  for (int64_t py = y0; py <= y1; ++py) {
-    Walker wa(a, x0, py), wb(b, x0, py);
-    // Columns (from x0) where the row may be inside both frames.
+  Walk wa(a, x0, y0), wb(b, x0, y0);
+  for (int64_t py = y0; py <= y1; ++py, wa.nextRow(), wb.nextRow()) {
+    // Columns (from x0) where this row may be inside both frames.
     int64_t lo = 0, hi = x1 - x0;
-    if (!wa.span(lo, hi) || !wb.span(lo, hi)) continue;
-    wa.skip(lo);
-    wb.skip(lo);
-    for (int64_t t = lo; t <= hi; ++t) {
-      if (wa.solidHere() && wb.solidHere()) return true;
-      wa.step();
-      wb.step();
-    }
+    if (!wa.clip(lo, hi) || !wb.clip(lo, hi)) continue;
+    for (int64_t t = lo; t <= hi; ++t)
+      if (wa.solidAt(t) && wb.solidAt(t)) return true;
   }
   return false;
 }
@@ -171,12 +314,22 @@ bool overlapGeneral(const Placement& a, const Placement& b) {
 bool imagesOverlap(int imageA, int xA, int yA, int frameA, float rotationA, float scaleXA,
                    float scaleYA, int imageB, int xB, int yB, int frameB, float rotationB,
                    float scaleXB, float scaleYB) {
+  // Pictures drawn as loaded (the ball, a capsule) skip the trigonometry.
+  auto place = [](int image, int x, int y, int frame, float rotation, float scaleX, float scaleY,
+                  Placement& out) {
+    if (rotation == 0.0f && scaleX == 1.0f && scaleY == 1.0f)
+      return placeUnrotated(image, x, y, frame, out);
+    return placeImage(image, x, y, frame, rotation, scaleX, scaleY, out);
+  };
   Placement a, b;
-  if (!placeImage(imageA, xA, yA, frameA, rotationA, scaleXA, scaleYA, a) ||
-      !placeImage(imageB, xB, yB, frameB, rotationB, scaleXB, scaleYB, b))
+  if (!place(imageA, xA, yA, frameA, rotationA, scaleXA, scaleYA, a) ||
+      !place(imageB, xB, yB, frameB, rotationB, scaleXB, scaleYB, b))
     return false;
   if (a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top) return false;
-  if (a.identity() && b.identity()) return overlapUnrotated(a, b);
+  const bool plainA = a.identity(), plainB = b.identity();
+  if (plainA && plainB) return overlapUnrotated(a, b);
+  if (plainA) return overlapMixed(a, b);
+  if (plainB) return overlapMixed(b, a);
   return overlapGeneral(a, b);
 }
 

@@ -19,13 +19,15 @@ constexpr double kOverlapMaxScale = 4096.0;
 //   u = (a * ux + b * uy + 2 * handleX) >> (kOverlapFractionBits + 1)
 //   v = (a * vx + b * vy + 2 * handleY) >> (kOverlapFractionBits + 1)
 // and the screen pixel is covered when (u, v) is a solid pixel of the mask.
+// The fields are set by placeImage (left unset so a call costs no clearing).
 struct Placement {
-  const PixelMask* mask = nullptr;
-  int64_t x = 0, y = 0;
-  int64_t ux = 0, uy = 0, vx = 0, vy = 0;  // inverse transform, fixed point
-  int64_t handleX = 0, handleY = 0;        // fixed point
-  // Screen pixels that may be covered, inclusive (a little generous).
-  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  const PixelMask* mask;
+  int64_t x, y;
+  int64_t ux, uy, vx, vy;  // inverse transform, fixed point
+  int64_t handleX, handleY;  // fixed point
+  // Screen pixels that may be covered, inclusive (exact for identity(), else a
+  // little generous).
+  int64_t left, top, right, bottom;
   bool identity() const;  // unrotated and unscaled after quantisation
 };
 
@@ -34,8 +36,10 @@ struct Placement {
 bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX, float scaleY,
                 Placement& out);
 
-// The two overlap methods behind imagesOverlap, exposed for tests and benches.
-bool overlapUnrotated(const Placement& a, const Placement& b);  // both identity()
-bool overlapGeneral(const Placement& a, const Placement& b);
+// The overlap methods behind imagesOverlap, exposed for tests; all give the
+// answer of the fixed-point formula above.
+bool overlapUnrotated(const Placement& a, const Placement& b);      // both identity()
+bool overlapMixed(const Placement& plain, const Placement& other);  // plain.identity()
+bool overlapGeneral(const Placement& a, const Placement& b);        // any two
 
 }  // namespace bf

@@ -199,31 +199,69 @@ TEST_F(OverlapTest, EachFrameUsesItsOwnMask) {
   EXPECT_FALSE(overlap({anim, 100, 100, 2}, {brick, 100, 100}));
 }
 
-TEST_F(OverlapTest, WordPathMatchesGeneralWalkAtEveryOffset) {
-  // Unrotated, unscaled pairs at every relative offset where their frames meet,
-  // including rows of two 64-bit words and half-pixel handles.
-  const int pairs[][2] = {{paddle, paddle}, {paddle, ball},  {capsule, paddle},
-                          {odd, corner},    {corner, paddle}, {odd, odd}};
+TEST_F(OverlapTest, FastPathsMatchTheGeneralWalkAtEveryOffset) {
+  // The word compare (both plain) and the mixed walk (one plain) against the
+  // walk of both, at every relative offset where the frames meet: rows of two
+  // 64-bit words, half-pixel handles, mirrored, turned and stretched partners.
+  struct Case {
+    int plain;
+    Pose other;
+  };
+  const Case cases[] = {
+      {paddle, {paddle}},          {paddle, {ball}},
+      {capsule, {paddle}},         {odd, {corner}},
+      {corner, {paddle}},          {odd, {odd}},
+      {ball, {brick, 0, 0, 0, 37.0f}},
+      {ball, {paddle, 0, 0, 0, 0.0f, 1.9f, 1.0f}},
+      {capsule, {paddle, 0, 0, 0, 0.0f, -1.3f, 1.0f}},
+      {paddle, {odd, 0, 0, 0, 200.0f, 0.7f, 1.6f}},
+      {odd, {capsule, 0, 0, 0, 90.0f, 1.0f, 1.0f}},
+  };
   int compared = 0, overlapping = 0;
-  for (const auto& pair : pairs) {
-    const Image& a = *findImage(pair[0]);
-    const Image& b = *findImage(pair[1]);
-    int rx = (a.frameWidth + b.frameWidth) / 2 + 10, ry = (a.frameHeight + b.frameHeight) / 2 + 10;
-    for (int dy = -ry; dy <= ry; ++dy)
-      for (int dx = -rx; dx <= rx; ++dx) {
-        Placement pa, pb;
-        ASSERT_TRUE(placeImage(pair[0], 300, 200, 0, 0.0f, 1.0f, 1.0f, pa));
-        ASSERT_TRUE(placeImage(pair[1], 300 + dx, 200 + dy, 0, 360.0f, 1.0f, 1.0f, pb));
-        ASSERT_TRUE(pa.identity() && pb.identity());
-        bool fast = overlapUnrotated(pa, pb);
-        ASSERT_EQ(fast, overlapGeneral(pa, pb)) << pair[0] << "/" << pair[1] << " " << dx << "," << dy;
-        ASSERT_EQ(fast, overlap({pair[0], 300, 200}, {pair[1], 300 + dx, 200 + dy}));
+  for (const Case& c : cases) {
+    Placement pa, probe;
+    ASSERT_TRUE(placeImage(c.plain, 300, 200, 0, 0.0f, 1.0f, 1.0f, pa));
+    ASSERT_TRUE(placeImage(c.other.image, 300, 200, 0, c.other.rotation, c.other.scaleX,
+                           c.other.scaleY, probe));
+    const int64_t rx = (pa.right - pa.left + probe.right - probe.left) / 2 + 6;
+    const int64_t ry = (pa.bottom - pa.top + probe.bottom - probe.top) / 2 + 6;
+    for (int64_t dy = -ry; dy <= ry; ++dy)
+      for (int64_t dx = -rx; dx <= rx; ++dx) {
+        Pose other = c.other;
+        other.x = 300 + int(dx);
+        other.y = 200 + int(dy);
+        Placement pb;
+        ASSERT_TRUE(placeImage(other.image, other.x, other.y, 0, other.rotation, other.scaleX,
+                               other.scaleY, pb));
+        const bool general = overlapGeneral(pa, pb);
+        const bool fast = pb.identity() ? overlapUnrotated(pa, pb) : overlapMixed(pa, pb);
+        ASSERT_EQ(fast, general) << c.plain << "/" << other.image << " " << dx << "," << dy;
+        ASSERT_EQ(overlap({c.plain, 300, 200}, other), general);
+        ASSERT_EQ(overlap(other, {c.plain, 300, 200}), general);
         ++compared;
-        overlapping += fast;
+        overlapping += general;
       }
   }
   EXPECT_GT(overlapping, compared / 10);
   EXPECT_LT(overlapping, compared * 9 / 10);
+}
+
+TEST_F(OverlapTest, ANewPictureUnderAnOldHandleIsNotMistakenForTheOld) {
+  // Turned placements are remembered by picture; after the store is refilled
+  // the same handle and angle must describe the new picture.
+  Pose turned{1, 100, 100, 0, 37.0f};
+  ASSERT_EQ(ball, 1);
+  EXPECT_TRUE(overlap(turned, {brick, 100, 100}));
+  clearImages();
+  std::vector<uint8_t> ring(40 * 40 * 4, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (x < 2 || y < 2 || x >= 38 || y >= 38) ring[(size_t(y) * 40 + x) * 4 + 3] = 255;
+  setImageAutoMidHandle(true);
+  ASSERT_EQ(addImage("hollow", ring, 40, 40, 0), 1);
+  int dot = addImage("dot", std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4, 0);
+  EXPECT_FALSE(overlap(turned, {dot, 100, 100}));
+  EXPECT_TRUE(overlap(turned, {dot, 100, 100 - 23}));
 }
 
 // Random poses for a pair, then the place along a random direction where the

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   options.dumpStatePath = absolute(cli.dumpState);
 
   if (!enterDataDir(cli.dataDir, error) || !installChosenServices(cli, error)) {
+    if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -262,6 +262,15 @@ bool overlapUnrotated(const Placement& a, const Placement& b) {
   if (x0 >= x1 || y0 >= y1) return false;
   const PixelMask& ma = *a.mask;
   const PixelMask& mb = *b.mask;
+  if (ma.wordsPerRow == 1 && mb.wordsPerRow == 1) {
+    // Frames at most 64 wide (the ball, a brick, a capsule): one word a row.
+    const int shiftA = int(x0 - a.left), shiftB = int(x0 - b.left);
+    const uint64_t* rowA = ma.words.data() + (y0 - a.top);
+    const uint64_t* rowB = mb.words.data() + (y0 - b.top);
+    uint64_t any = 0;
+    for (int64_t n = y1 - y0, i = 0; i < n; ++i) any |= (rowA[i] >> shiftA) & (rowB[i] >> shiftB);
+    return any != 0;
+  }
   for (int64_t py = y0; py < y1; ++py) {
     const uint64_t* rowA = ma.words.data() + (py - a.top) * ma.wordsPerRow;
     const uint64_t* rowB = mb.words.data() + (py - b.top) * mb.wordsPerRow;

@@ -50,7 +50,9 @@ void mixOneSecond(benchmark::State& state) {
   int peak = 0;
   long clipped = 0;
   for (auto _ : state) {
+    // A second from the full arrangement, 20 s in, rather than a quiet intro.
     song->play();
+    song->seek(20.0);
     peak = 0;
     clipped = 0;
     for (int frame = 0; frame < kRate; frame += kBlock) {

@@ -21,7 +21,7 @@ class MixerAudio final : public Audio {
   // Effects play at this share of full scale so that several at once rarely clip.
   static constexpr int kEffectVolume = 80;  // of SDL_mixer's 128
   // The music sits under the effects.
-  static constexpr float kMusicGain = 0.45f;
+  static constexpr float kMusicGain = 0.5f;
   // Most mixer channels opened, whatever the game asks for.
   static constexpr int kMaxChannels = 64;
 

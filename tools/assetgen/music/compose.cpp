@@ -144,6 +144,16 @@ void echo(Pattern& pattern, int from, int to, int delay, int volume) {
   }
 }
 
+void effectRows(Pattern& pattern, int channel, int from, int to, int step, Effect effect,
+                uint8_t param) {
+  for (int row = std::max(from, 0); row < std::min(to, pattern.rows); row += step) {
+    Cell& cell = pattern.at(row, channel);
+    if (cell.effect != Effect::None) continue;
+    cell.effect = effect;
+    cell.param = param;
+  }
+}
+
 void vibrato(Pattern& pattern, int channel, uint8_t param) {
   bool ringing = false;
   for (int row = 0; row < pattern.rows; ++row) {

@@ -52,6 +52,11 @@ void pad(Pattern& pattern, const std::vector<int>& channels, int instrument, int
 // Copies the notes of one channel to another `delay` rows later at a lower volume.
 void echo(Pattern& pattern, int from, int to, int delay, int volume);
 
+// Puts an effect on every `step`-th row from `from` up to (not including) `to`,
+// leaving rows that already carry an effect alone.
+void effectRows(Pattern& pattern, int channel, int from, int to, int step, Effect effect,
+                uint8_t param);
+
 // Adds a vibrato command to every row of a channel where a note rings on.
 void vibrato(Pattern& pattern, int channel, uint8_t param);
 

@@ -28,6 +28,8 @@ Pattern groove(const std::vector<Chord>& chords, bool full) {
   drums(p, kKick, kKickSample, full ? "x.....x...x....." : "x.......x.......", 58);
   if (full) drums(p, kSnare, kSnareSample, "....x.......x..g", 44);
   drums(p, kHat, kHatSample, "g.x.g.x.g.x.g.xg", 26);
+  // The last ghost note of each bar lags half a row: a small push into the next bar.
+  effectRows(p, kHat, 15, p.rows, 16, Effect::NoteDelay, 3);
   bassLine(p, kBass, kBassSample, 42, chords, 16, "r.o.r.o.f.o.r.o.", -1);
   arpeggio(p, kArp, kPluckSample, 22, chords, 16, 2, "0124", 2);
   pad(p, {kPad}, kPadSample, 16, chords, 16, 1);

@@ -85,6 +85,10 @@ Module composeWire() {
         "....x.......x.......x.......x..."
         "x...x...x...x...x.x.x.x.xxxxxxxx", 40);
   pad(build, {kPad}, kPadSample, 20, bridge, 16, 1);
+  // Minor, minor, major, major: the chord's third and fifth above the pad note.
+  const uint8_t shimmer[] = {0x37, 0x37, 0x47, 0x47};
+  for (int bar = 0; bar < 4; ++bar)
+    effectRows(build, kPad, bar * 16, bar * 16 + 16, 1, Effect::Arpeggio, shimmer[bar]);
 
   m.patterns = {intro, intro2, a, a2, b, b2, down, build};
   m.orders = {0, 1, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5};

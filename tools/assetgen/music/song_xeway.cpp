@@ -27,7 +27,12 @@ Pattern section(const std::vector<Chord>& chords, bool drumsOn, bool bass, int b
   Pattern p(64, 8);
   if (drumsOn) groove(p);
   if (bass) bassLine(p, kBass, kBassSample, 46, chords, 16, "r.....r...f.r...", -1);
-  if (bellStep > 0) arpeggio(p, kBell, kBellSample, 26, chords, 16, bellStep, "0213", 2);
+  if (bellStep > 0) {
+    arpeggio(p, kBell, kBellSample, 26, chords, 16, bellStep, "0213", 2);
+    // Each bar's bells lean one way, then the other.
+    for (int bar = 0; bar < 4; ++bar)
+      effectRows(p, kBell, bar * 16, bar * 16 + 1, 1, Effect::Panning, bar % 2 ? 0xb0 : 0x50);
+  }
   pad(p, {kPadLow, kPadHigh}, kPadSample, 20, chords, 16, 1);
   return p;
 }
@@ -53,8 +58,12 @@ Module composeXeway() {
   auto chorus = progression("Bbmaj7 C Am7 Dm");
   auto bridge = progression("Gm7 Bbmaj7 Dm7 Asus4");
 
-  // 0: pads and a slow bell alone.
+  // 0: pads swelling in from silence under a slow bell.
   Pattern intro = section(verse, false, false, 4);
+  for (int channel : {kPadLow, kPadHigh}) {
+    intro.at(0, channel).volume = 0;
+    effectRows(intro, channel, 0, 16, 4, Effect::VolumeSlide, 0x10);
+  }
   // 1: the bass and hi-hats come in.
   Pattern intro2 = section(verse, false, true, 4);
   drums(intro2, kHat, kHatSample, "x...o...x...o.g.", 20);

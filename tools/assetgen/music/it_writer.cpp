@@ -52,7 +52,10 @@ std::vector<uint8_t> packPattern(const Pattern& pattern) {
       if (mask & 0x01) out.u8(note);
       if (mask & 0x02) out.u8(cell.instrument);
       if (mask & 0x04) out.u8(std::min(cell.volume, 64));
-      if (mask & 0x08) out.u8(command), out.u8(param);
+      if (mask & 0x08) {
+        out.u8(command);
+        out.u8(param);
+      }
     }
     out.u8(0);
   }

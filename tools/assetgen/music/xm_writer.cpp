@@ -67,23 +67,22 @@ void writeInstrument(ByteWriter& out, const Instrument& instrument) {
   out.u32(kSampleHeaderSize);
   out.zeros(96);  // every note plays sample 0
   // Looped sounds hold until released, then fade in six ticks.
-  ByteWriter envelope;
-  if (looped) {
-    envelope.u16(0), envelope.u16(64);
-    envelope.u16(6), envelope.u16(0);
-  }
-  out.append(envelope.bytes());
-  out.zeros(48 - envelope.size());
-  out.zeros(48);               // panning envelope
-  out.u8(looped ? 2 : 0);      // volume points
-  out.u8(0);                   // panning points
-  out.u8(0);                   // volume sustain point
-  out.u8(0), out.u8(0);        // volume loop
-  out.u8(0), out.u8(0), out.u8(0);  // panning sustain and loop
-  out.u8(looped ? 0x03 : 0);   // volume envelope on, with sustain
-  out.u8(0);                   // panning envelope off
-  out.zeros(4);                // auto-vibrato
-  out.u16(looped ? 1024 : 0);  // fade-out after release
+  // Envelope points are (tick, level) pairs; the first one is the sustain point.
+  const int envelope[] = {0, 64, 6, 0};
+  for (int value : envelope) out.u16(looped ? value : 0);
+  out.zeros(48 - sizeof(envelope) / sizeof(int) * 2);
+  // No panning envelope.
+  out.zeros(48);
+  out.u8(looped ? 2 : 0);
+  out.u8(0);
+  // Volume sustain point, loop start and end; panning sustain, loop start and end.
+  out.zeros(6);
+  // Volume envelope on with sustain; panning envelope off.
+  out.u8(looped ? 0x03 : 0);
+  out.u8(0);
+  // No auto-vibrato; fade-out speed after release; reserved.
+  out.zeros(4);
+  out.u16(looped ? 1024 : 0);
   out.zeros(22);
 
   double semitones = 12.0 * std::log2(instrument.baseRate / kXmBaseRate);

@@ -1,11 +1,32 @@
 #include "audio/audio_files.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
 namespace bf::test {
+
+namespace {
+
+std::filesystem::path scratchDir() {
+  return std::filesystem::temp_directory_path() /
+         ("brickfall-audio-test-" + std::to_string(::getpid()));
+}
+
+// Removes the scratch folder when the test program ends.
+class ScratchCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir(), ec);
+  }
+};
+
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
+}  // namespace
 
 std::string dataFile(const std::string& relative) {
   return (std::filesystem::path(BRICKFALL_DATA_DIR) / relative).string();
@@ -17,8 +38,7 @@ std::vector<char> readBytes(const std::string& path) {
 }
 
 std::string scratchFile(const std::string& name, const std::vector<char>& bytes) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("brickfall-audio-test-" + std::to_string(::getpid()));
+  auto dir = scratchDir();
   std::filesystem::create_directories(dir);
   auto path = dir / name;
   std::ofstream out(path, std::ios::binary);

@@ -36,7 +36,7 @@ class MixerAudio final : public Audio {
   // Ogg Vorbis or WAV. Handle > 0, or 0 when closed, missing, of another
   // format, corrupt or truncated.
   int loadSample(const std::string& path) override;
-  // On a free channel, else on the channel that has played longest.
+  // On a free channel, else on the channel whose sound started longest ago.
   void playSample(int sample) override;
   void update() override;
   int loadSong(const std::string& path) override;

@@ -369,6 +369,34 @@ TEST_F(RenderTest, ChangedImageIsUploadedAgain) {
   EXPECT_RGB_NEAR(at(50, 50), 0, 255, 0, 0);
 }
 
+// Enough pictures of both filtering kinds to fill several shared texture
+// pages: each still draws its own colour.
+TEST_F(RenderTest, ManyPicturesKeepTheirOwnPixels) {
+  std::vector<int> handles;
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 56; ++i) {
+    const Rgb c{i * 4, 255 - i * 4, (i * 37) % 256};
+    colours.push_back(c);
+    handles.push_back(addImage("tile", filled(200, 200, c), 200, 200,
+                               i % 2 == 0 ? kImageFiltered : 0));
+  }
+  backdrop({0, 0, 0});
+  DrawState s = stateWith(kBlendAlpha);
+  s.scaleX = s.scaleY = 0.1f;
+  // The first pass uploads them all; the second shows what the pages hold.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < 56; ++i) {
+      draw(handles[i], 40.0f + 70.0f * (i % 8), 40.0f + 60.0f * (i / 8), s);
+    }
+    show();
+  }
+  for (int i = 0; i < 56; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_RGB_NEAR(at(40 + 70 * (i % 8), 40 + 60 * (i / 8)), colours[i].r, colours[i].g,
+                    colours[i].b, 0);
+  }
+}
+
 TEST_F(RenderTest, ScreenshotWritesTheShownFrame) {
   backdrop({10, 20, 30});
   display_->drawText("Shot", 300, 200, stateWith(kBlendAlpha));

@@ -33,7 +33,7 @@ namespace bf::gl {
   X(DELETETEXTURES, DeleteTextures)                                                            \
   X(DELETEVERTEXARRAYS, DeleteVertexArrays)                                                    \
   X(DISABLE, Disable)                                                                          \
-  X(DRAWELEMENTS, DrawElements)                                                                \
+  X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                            \
   X(ENABLE, Enable)                                                                            \
   X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)                                          \
   X(FINISH, Finish)                                                                            \
@@ -52,14 +52,17 @@ namespace bf::gl {
   X(GETSHADERIV, GetShaderiv)                                                                  \
   X(GETUNIFORMLOCATION, GetUniformLocation)                                                    \
   X(LINKPROGRAM, LinkProgram)                                                                  \
+  X(MAPBUFFERRANGE, MapBufferRange)                                                            \
   X(PIXELSTOREI, PixelStorei)                                                                  \
   X(READPIXELS, ReadPixels)                                                                    \
   X(SCISSOR, Scissor)                                                                          \
   X(SHADERSOURCE, ShaderSource)                                                                \
   X(TEXIMAGE2D, TexImage2D)                                                                    \
   X(TEXPARAMETERI, TexParameteri)                                                              \
+  X(TEXSUBIMAGE2D, TexSubImage2D)                                                              \
   X(UNIFORM1I, Uniform1i)                                                                      \
   X(UNIFORM2F, Uniform2f)                                                                      \
+  X(UNMAPBUFFER, UnmapBuffer)                                                                  \
   X(USEPROGRAM, UseProgram)                                                                    \
   X(VERTEXATTRIBPOINTER, VertexAttribPointer)                                                  \
   X(VIEWPORT, Viewport)

@@ -1,6 +1,7 @@
 #include "platform/gl/sprite_batch.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/gl/shader.h"
 
@@ -31,7 +32,8 @@ bool SpriteBatch::init(const gl::Api& api, int screenWidth, int screenHeight,
   api.BindVertexArray(vertexArray_);
   api.GenBuffers(1, &vertexBuffer_);
   api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kMaxQuads * 4, nullptr, GL_STREAM_DRAW);
+  api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr, GL_STREAM_DRAW);
+  ringQuad_ = 0;
   const auto stride = static_cast<GLsizei>(sizeof(SpriteVertex));
   api.EnableVertexAttribArray(0);
   api.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
@@ -84,15 +86,31 @@ void SpriteBatch::flush(const gl::Api& api) {
   api.UseProgram(program_);
   api.BindVertexArray(vertexArray_);
   api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  // Fresh storage on every upload (orphaning), so the driver need not wait for
-  // the previous draw to finish reading the old one.
+  const int quads = static_cast<int>(vertices_.size() / 4);
+  if (ringQuad_ + quads > kRingQuads) {
+    // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
+    api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr,
+                   GL_STREAM_DRAW);
+    ringQuad_ = 0;
+  }
+  // The range past the last run is not in use: no need to wait for the GPU.
+  const auto offset = static_cast<GLintptr>(sizeof(SpriteVertex) * 4 * ringQuad_);
   const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(SpriteVertex));
-  api.BufferData(GL_ARRAY_BUFFER, bytes, vertices_.data(), GL_STREAM_DRAW);
+  void* target = api.MapBufferRange(
+      GL_ARRAY_BUFFER, offset, bytes,
+      GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (target == nullptr) {
+    vertices_.clear();
+    return;
+  }
+  std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
+  api.UnmapBuffer(GL_ARRAY_BUFFER);
   api.ActiveTexture(GL_TEXTURE0);
   api.BindTexture(GL_TEXTURE_2D, texture_);
   applyBlend(api, blend_);
-  api.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices_.size() / 4 * 6),
-                   GL_UNSIGNED_SHORT, nullptr);
+  api.DrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr,
+                             ringQuad_ * 4);
+  ringQuad_ += quads;
   ++drawCalls_;
   vertices_.clear();
 }

@@ -1,6 +1,7 @@
 // Queues textured quads and draws them in as few calls as possible: a run of
 // quads shares one texture and one blend mode, and goes to the GPU through a
-// streaming vertex buffer that is orphaned on every upload.
+// streaming vertex buffer used as a ring: each run is written past the last
+// one without waiting for the GPU, and the buffer is orphaned when it is full.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,9 @@ class SpriteBatch {
  private:
   void applyBlend(const gl::Api& api, int blend);
 
-  static constexpr int kMaxQuads = 4096;
+  static constexpr int kMaxQuads = 4096;         // per draw call (16-bit indices)
+  static constexpr int kRingQuads = 16 * kMaxQuads;  // vertex buffer capacity
+  int ringQuad_ = 0;                               // next free quad in the ring
   GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   GLint modeLocation_ = -1;
   std::vector<SpriteVertex> vertices_;

@@ -10,9 +10,21 @@ namespace bf {
 namespace {
 
 constexpr int kMaxTextureWidth = 4096;
+constexpr int kPageSize = 1024;
+// Larger blocks get a texture of their own.
+constexpr int kMaxAtlasBlock = 256;
 
 uint8_t premultiply(uint8_t channel, uint8_t alpha) {
   return static_cast<uint8_t>((channel * alpha + 127) / 255);
+}
+
+void setSampling(const gl::Api& api, bool filtered, bool mipmapped) {
+  GLint minify = filtered ? GL_LINEAR : GL_NEAREST;
+  if (mipmapped) minify = filtered ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 }  // namespace
@@ -21,8 +33,6 @@ void buildTexturePixels(const Image& image, std::vector<uint8_t>& out, TextureLa
   const int frames = std::max(1, image.frameCount);
   const int fw = image.frameWidth > 0 ? image.frameWidth : image.width;
   const int fh = image.frameHeight > 0 ? image.frameHeight : image.height;
-  const bool whole = frames == 1 && fw == image.width && fh == image.height;
-  layout.border = whole ? 0 : 1;
   layout.cellWidth = fw + 2 * layout.border;
   layout.cellHeight = fh + 2 * layout.border;
   layout.columns = std::clamp(kMaxTextureWidth / std::max(1, layout.cellWidth), 1, frames);
@@ -33,8 +43,8 @@ void buildTexturePixels(const Image& image, std::vector<uint8_t>& out, TextureLa
   if (fw <= 0 || fh <= 0) return;
 
   for (int f = 0; f < frames; ++f) {
-    const int left = whole ? 0 : image.frameLeft(f);
-    const int top = whole ? 0 : image.frameTop(f);
+    const int left = image.frameLeft(f);
+    const int top = image.frameTop(f);
     const int cellX = (f % layout.columns) * layout.cellWidth;
     const int cellY = (f / layout.columns) * layout.cellHeight;
     // Every cell pixel copies the nearest frame pixel: the border repeats the edge.
@@ -56,17 +66,17 @@ void buildTexturePixels(const Image& image, std::vector<uint8_t>& out, TextureLa
 
 FrameRect frameRect(const TextureLayout& layout, int frame) {
   FrameRect r;
-  if (layout.width <= 0 || layout.height <= 0) return r;
+  if (layout.textureWidth <= 0 || layout.textureHeight <= 0) return r;
   const int col = frame % layout.columns;
   const int row = frame / layout.columns;
-  const float x0 = static_cast<float>(col * layout.cellWidth + layout.border);
-  const float y0 = static_cast<float>(row * layout.cellHeight + layout.border);
-  r.u0 = x0 / static_cast<float>(layout.width);
-  r.v0 = y0 / static_cast<float>(layout.height);
-  r.u1 = (x0 + static_cast<float>(layout.cellWidth - 2 * layout.border)) /
-         static_cast<float>(layout.width);
-  r.v1 = (y0 + static_cast<float>(layout.cellHeight - 2 * layout.border)) /
-         static_cast<float>(layout.height);
+  const float x0 = static_cast<float>(layout.left + col * layout.cellWidth + layout.border);
+  const float y0 = static_cast<float>(layout.top + row * layout.cellHeight + layout.border);
+  const auto tw = static_cast<float>(layout.textureWidth);
+  const auto th = static_cast<float>(layout.textureHeight);
+  r.u0 = x0 / tw;
+  r.v0 = y0 / th;
+  r.u1 = (x0 + static_cast<float>(layout.cellWidth - 2 * layout.border)) / tw;
+  r.v1 = (y0 + static_cast<float>(layout.cellHeight - 2 * layout.border)) / th;
   return r;
 }
 
@@ -81,25 +91,90 @@ const TextureCache::Entry& TextureCache::get(const gl::Api& api, const Image& im
   return entry;
 }
 
+bool TextureCache::place(const gl::Api& api, bool filtered, TextureLayout& layout, int& page) {
+  if (layout.width > kMaxAtlasBlock || layout.height > kMaxAtlasBlock) return false;
+  for (size_t i = 0; i <= pages_.size(); ++i) {
+    if (i == pages_.size()) {
+      Page fresh;
+      fresh.filtered = filtered;
+      api.GenTextures(1, &fresh.texture);
+      api.BindTexture(GL_TEXTURE_2D, fresh.texture);
+      api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+      setSampling(api, filtered, false);
+      pages_.push_back(fresh);
+    }
+    Page& p = pages_[i];
+    if (p.filtered != filtered) continue;
+    // Shelves: fill the lowest row left to right (it may grow taller, nothing
+    // lies below it), then open a new row under it.
+    int top = p.shelfTop, cursor = p.cursor, shelfHeight = p.shelfHeight;
+    if (cursor + layout.width > kPageSize) {
+      top += shelfHeight;
+      shelfHeight = 0;
+      cursor = 0;
+    }
+    if (top + layout.height > kPageSize) continue;
+    layout.left = cursor;
+    layout.top = top;
+    layout.textureWidth = layout.textureHeight = kPageSize;
+    p.shelfTop = top;
+    p.cursor = cursor + layout.width;
+    p.shelfHeight = std::max(shelfHeight, layout.height);
+    page = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
 void TextureCache::upload(const gl::Api& api, const Image& image, Entry& entry) {
-  buildTexturePixels(image, scratch_, entry.layout);
-  if (entry.texture == 0) api.GenTextures(1, &entry.texture);
-  api.ActiveTexture(GL_TEXTURE0);
-  api.BindTexture(GL_TEXTURE_2D, entry.texture);
-  api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, entry.layout.width, entry.layout.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, scratch_.data());
   const bool filtered = (image.flags & kImageFiltered) != 0;
   const bool mipmapped = (image.flags & kImageMipmapped) != 0;
-  GLint minify = filtered ? GL_LINEAR : GL_NEAREST;
-  if (mipmapped) {
-    api.GenerateMipmap(GL_TEXTURE_2D);
-    minify = filtered ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+  const TextureLayout before = entry.layout;
+  TextureLayout layout;
+  const bool whole = image.frameCount <= 1 && image.frameWidth == image.width &&
+                     image.frameHeight == image.height;
+  // A picture alone in its texture needs no border: clamping does the same.
+  layout.border = (whole && mipmapped) ? 0 : 1;
+  buildTexturePixels(image, scratch_, layout);
+  api.ActiveTexture(GL_TEXTURE0);
+  api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+  // Same block size in the same atlas page: replace the pixels in place.
+  const bool samePage = entry.page >= 0 && !mipmapped &&
+                        pages_[static_cast<size_t>(entry.page)].filtered == filtered &&
+                        before.width == layout.width && before.height == layout.height;
+  int page = entry.page;
+  if (samePage) {
+    layout.left = before.left;
+    layout.top = before.top;
+    layout.textureWidth = layout.textureHeight = kPageSize;
+  } else if (mipmapped || !place(api, filtered, layout, page)) {
+    page = -1;
   }
-  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
-  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
-  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  if (page >= 0) {
+    releaseOwn(api, entry);
+    entry.texture = pages_[static_cast<size_t>(page)].texture;
+    api.BindTexture(GL_TEXTURE_2D, entry.texture);
+    api.TexSubImage2D(GL_TEXTURE_2D, 0, layout.left, layout.top, layout.width, layout.height,
+                      GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+  } else {
+    if (entry.page >= 0 || entry.texture == 0) {
+      entry.texture = 0;
+      api.GenTextures(1, &entry.texture);
+    }
+    layout.left = layout.top = 0;
+    layout.textureWidth = layout.width;
+    layout.textureHeight = layout.height;
+    api.BindTexture(GL_TEXTURE_2D, entry.texture);
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layout.width, layout.height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, scratch_.data());
+    if (mipmapped) api.GenerateMipmap(GL_TEXTURE_2D);
+    setSampling(api, filtered, mipmapped);
+  }
+  entry.page = page;
+  entry.layout = layout;
   entry.image = &image;
   entry.version = image.version;
   entry.width = image.width;
@@ -108,10 +183,16 @@ void TextureCache::upload(const gl::Api& api, const Image& image, Entry& entry) 
   entry.frameCount = image.frameCount;
 }
 
+void TextureCache::releaseOwn(const gl::Api& api, Entry& entry) {
+  if (entry.page < 0 && entry.texture != 0) api.DeleteTextures(1, &entry.texture);
+  entry.texture = 0;
+}
+
 void TextureCache::forgetMissing(const gl::Api& api) {
+  // Atlas space of forgotten pictures is not reused; pages live until clear().
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (findImage(it->first) != it->second.image) {
-      api.DeleteTextures(1, &it->second.texture);
+      releaseOwn(api, it->second);
       it = entries_.erase(it);
     } else {
       ++it;
@@ -120,8 +201,10 @@ void TextureCache::forgetMissing(const gl::Api& api) {
 }
 
 void TextureCache::clear(const gl::Api& api) {
-  for (auto& [handle, entry] : entries_) api.DeleteTextures(1, &entry.texture);
+  for (auto& [handle, entry] : entries_) releaseOwn(api, entry);
   entries_.clear();
+  for (Page& p : pages_) api.DeleteTextures(1, &p.texture);
+  pages_.clear();
 }
 
 }  // namespace bf

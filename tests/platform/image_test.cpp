@@ -14,7 +14,7 @@ namespace bf {
 namespace {
 
 using test::encodePng;
-using test::PngSpec;
+using test::PngLayout;
 using test::writeTempFile;
 
 struct DecodeCase {
@@ -31,13 +31,13 @@ uint8_t toByte(uint16_t v, int depth) {
 }
 
 // A 7x5 picture with varied samples; pixel 0 carries the tRNS colour.
-PngSpec makeSpec(const DecodeCase& c) {
-  PngSpec spec;
-  spec.width = 7;
-  spec.height = 5;
-  spec.colorType = c.colorType;
-  spec.bitDepth = c.bitDepth;
-  spec.interlaced = c.interlaced;
+PngLayout makeSpec(const DecodeCase& c) {
+  PngLayout layout;
+  layout.width = 7;
+  layout.height = 5;
+  layout.colorType = c.colorType;
+  layout.bitDepth = c.bitDepth;
+  layout.interlaced = c.interlaced;
   const int channels = c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                        : c.colorType == PNG_COLOR_TYPE_RGB      ? 3
                        : c.colorType == PNG_COLOR_TYPE_RGBA     ? 4
@@ -45,24 +45,24 @@ PngSpec makeSpec(const DecodeCase& c) {
   const int maxValue = (1 << c.bitDepth) - 1;
   const int entries = c.colorType == PNG_COLOR_TYPE_PALETTE ? std::min(maxValue + 1, 6) : 0;
   uint32_t seed = 12345;
-  for (int i = 0; i < spec.width * spec.height * channels; ++i) {
+  for (int i = 0; i < layout.width * layout.height * channels; ++i) {
     seed = seed * 1103515245u + 12345u;
     uint32_t r = seed >> 8;
-    spec.samples.push_back(uint16_t(entries ? r % uint32_t(entries) : r % uint32_t(maxValue + 1)));
+    layout.samples.push_back(uint16_t(entries ? r % uint32_t(entries) : r % uint32_t(maxValue + 1)));
   }
   for (int e = 0; e < entries; ++e)
-    spec.palette.insert(spec.palette.end(), {uint8_t(40 * e), uint8_t(255 - 30 * e), uint8_t(e * e)});
+    layout.palette.insert(layout.palette.end(), {uint8_t(40 * e), uint8_t(255 - 30 * e), uint8_t(e * e)});
   if (c.transparent) {
     if (entries) {
-      spec.transparent = {0, 100, 255};  // entries past the list stay opaque
+      layout.transparent = {0, 100, 255};  // entries past the list stay opaque
     } else {
-      spec.transparent.assign(spec.samples.begin(), spec.samples.begin() + channels);
+      layout.transparent.assign(layout.samples.begin(), layout.samples.begin() + channels);
     }
   }
-  return spec;
+  return layout;
 }
 
-std::vector<uint8_t> expectedRgba(const PngSpec& s) {
+std::vector<uint8_t> expectedRgba(const PngLayout& s) {
   std::vector<uint8_t> out;
   const int channels = s.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                        : s.colorType == PNG_COLOR_TYPE_RGB      ? 3
@@ -123,14 +123,14 @@ TEST(DecodePng, EveryColourTypeAndDepthBecomesStraightRgba8) {
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    PngSpec spec = makeSpec(c);
-    std::vector<uint8_t> file = encodePng(spec);
+    PngLayout layout = makeSpec(c);
+    std::vector<uint8_t> file = encodePng(layout);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(decodePngMemory(file.data(), file.size(), rgba, w, h));
     EXPECT_EQ(w, 7);
     EXPECT_EQ(h, 5);
-    EXPECT_EQ(rgba, expectedRgba(spec));
+    EXPECT_EQ(rgba, expectedRgba(layout));
     // The file path gives the same pixels as memory.
     std::vector<uint8_t> fromFile;
     ASSERT_TRUE(decodePng(writeTempFile(std::string(c.name) + ".png", file), fromFile, w, h));
@@ -139,8 +139,8 @@ TEST(DecodePng, EveryColourTypeAndDepthBecomesStraightRgba8) {
 }
 
 TEST(DecodePng, BadInputFailsCleanly) {
-  PngSpec spec = makeSpec({"rgba", PNG_COLOR_TYPE_RGBA, 8, true, false});
-  const std::vector<uint8_t> good = encodePng(spec);
+  PngLayout layout = makeSpec({"rgba", PNG_COLOR_TYPE_RGBA, 8, true, false});
+  const std::vector<uint8_t> good = encodePng(layout);
   std::vector<uint8_t> rgba{1, 2, 3};
   int w = 5, h = 5;
 
@@ -165,13 +165,13 @@ TEST(DecodePng, BadInputFailsCleanly) {
 }
 
 TEST(DecodePng, RefusesPicturesWiderThanTheLimit) {
-  PngSpec spec;
-  spec.width = 9000;
-  spec.height = 1;
-  spec.colorType = PNG_COLOR_TYPE_GRAY;
-  spec.bitDepth = 1;
-  spec.samples.assign(9000, 1);
-  std::vector<uint8_t> file = encodePng(spec);
+  PngLayout layout;
+  layout.width = 9000;
+  layout.height = 1;
+  layout.colorType = PNG_COLOR_TYPE_GRAY;
+  layout.bitDepth = 1;
+  layout.samples.assign(9000, 1);
+  std::vector<uint8_t> file = encodePng(layout);
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   EXPECT_FALSE(decodePngMemory(file.data(), file.size(), rgba, w, h));

@@ -28,23 +28,23 @@ int channelsOf(int colorType) {
 }
 
 // Packs raw samples into PNG row bytes (big-endian 16-bit, MSB-first sub-byte).
-std::vector<std::vector<uint8_t>> packRows(const PngSpec& spec) {
-  const int channels = channelsOf(spec.colorType);
-  const size_t perRow = size_t(spec.width) * channels;
-  std::vector<std::vector<uint8_t>> rows(size_t(spec.height));
-  for (int y = 0; y < spec.height; ++y) {
+std::vector<std::vector<uint8_t>> packRows(const PngLayout& layout) {
+  const int channels = channelsOf(layout.colorType);
+  const size_t perRow = size_t(layout.width) * channels;
+  std::vector<std::vector<uint8_t>> rows(size_t(layout.height));
+  for (int y = 0; y < layout.height; ++y) {
     auto& row = rows[size_t(y)];
-    row.assign((perRow * spec.bitDepth + 7) / 8, 0);
+    row.assign((perRow * layout.bitDepth + 7) / 8, 0);
     for (size_t i = 0; i < perRow; ++i) {
-      uint16_t v = spec.samples.at(size_t(y) * perRow + i);
-      if (spec.bitDepth == 16) {
+      uint16_t v = layout.samples.at(size_t(y) * perRow + i);
+      if (layout.bitDepth == 16) {
         row[i * 2] = uint8_t(v >> 8);
         row[i * 2 + 1] = uint8_t(v);
-      } else if (spec.bitDepth == 8) {
+      } else if (layout.bitDepth == 8) {
         row[i] = uint8_t(v);
       } else {
-        size_t bit = i * spec.bitDepth;
-        row[bit / 8] |= uint8_t(v << (8 - spec.bitDepth - bit % 8));
+        size_t bit = i * layout.bitDepth;
+        row[bit / 8] |= uint8_t(v << (8 - layout.bitDepth - bit % 8));
       }
     }
   }
@@ -53,24 +53,24 @@ std::vector<std::vector<uint8_t>> packRows(const PngSpec& spec) {
 
 }  // namespace
 
-std::vector<uint8_t> encodePng(const PngSpec& spec) {
+std::vector<uint8_t> encodePng(const PngLayout& layout) {
   std::vector<uint8_t> out;
-  auto rows = packRows(spec);
+  auto rows = packRows(layout);
   std::vector<png_bytep> pointers;
   for (auto& r : rows) pointers.push_back(r.data());
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+    palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
   std::vector<png_byte> alphas;
   png_color_16 colour{};
-  if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-    for (uint16_t a : spec.transparent) alphas.push_back(png_byte(a));
-  } else if (spec.transparent.size() == 1) {
-    colour.gray = spec.transparent[0];
-  } else if (spec.transparent.size() == 3) {
-    colour.red = spec.transparent[0];
-    colour.green = spec.transparent[1];
-    colour.blue = spec.transparent[2];
+  if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+    for (uint16_t a : layout.transparent) alphas.push_back(png_byte(a));
+  } else if (layout.transparent.size() == 1) {
+    colour.gray = layout.transparent[0];
+  } else if (layout.transparent.size() == 3) {
+    colour.red = layout.transparent[0];
+    colour.green = layout.transparent[1];
+    colour.blue = layout.transparent[2];
   }
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -80,12 +80,12 @@ std::vector<uint8_t> encodePng(const PngSpec& spec) {
     throw std::runtime_error("libpng could not write the fixture");
   }
   png_set_write_fn(png, &out, appendBytes, noFlush);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
-               spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+               layout.colorType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
-  if (!spec.transparent.empty() && spec.colorType != PNG_COLOR_TYPE_PALETTE)
+  if (!layout.transparent.empty() && layout.colorType != PNG_COLOR_TYPE_PALETTE)
     png_set_tRNS(png, info, nullptr, 0, &colour);
   png_write_info(png, info);
   png_write_image(png, pointers.data());

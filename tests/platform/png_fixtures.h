@@ -8,7 +8,7 @@
 
 namespace bf::test {
 
-struct PngSpec {
+struct PngLayout {
   int width = 1, height = 1;
   int colorType = 0;  // PNG_COLOR_TYPE_*
   int bitDepth = 8;
@@ -20,8 +20,8 @@ struct PngSpec {
   std::vector<uint16_t> transparent;
 };
 
-// The PNG file for `spec`, in memory.
-std::vector<uint8_t> encodePng(const PngSpec& spec);
+// The PNG file for `layout`, in memory.
+std::vector<uint8_t> encodePng(const PngLayout& layout);
 // Writes bytes to a fresh file under the test temp folder; returns its path.
 std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
 

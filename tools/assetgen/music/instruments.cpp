@@ -14,7 +14,7 @@ constexpr double kMiddleCHz = 261.6255653;
 
 // A harmonic sound built cycle by cycle. Each voice plays `cycles` periods per
 // loop, so detuned voices still meet again exactly at the loop's end.
-struct HarmonicSpec {
+struct HarmonicRecipe {
   int period = 64;              // samples per cycle at C-5
   int loopCycles = 1;           // cycles of the base voice in the loop
   std::vector<int> voiceCycles{1};
@@ -35,22 +35,22 @@ std::vector<int16_t> toPcm(const std::vector<float>& samples, float peak) {
   return pcm;
 }
 
-Instrument harmonic(const char* name, const HarmonicSpec& spec) {
-  const int loop = spec.period * spec.loopCycles;
-  const int total = spec.attackSamples + loop;
-  Noise noise(spec.seed);
-  std::vector<std::vector<float>> phases(spec.voiceCycles.size());
+Instrument harmonic(const char* name, const HarmonicRecipe& recipe) {
+  const int loop = recipe.period * recipe.loopCycles;
+  const int total = recipe.attackSamples + loop;
+  Noise noise(recipe.seed);
+  std::vector<std::vector<float>> phases(recipe.voiceCycles.size());
   for (auto& voice : phases)
-    for (size_t k = 0; k < spec.steady.size(); ++k) voice.push_back(noise.range(0.0f, 6.2832f));
+    for (size_t k = 0; k < recipe.steady.size(); ++k) voice.push_back(noise.range(0.0f, 6.2832f));
   std::vector<float> out(total, 0.0f);
   for (int n = 0; n < total; ++n) {
-    float settle = std::exp(-n / spec.settleSamples);
-    float rise = 1.0f - std::exp(-n / spec.riseSamples);
+    float settle = std::exp(-n / recipe.settleSamples);
+    float rise = 1.0f - std::exp(-n / recipe.riseSamples);
     double sum = 0.0;
-    for (size_t v = 0; v < spec.voiceCycles.size(); ++v) {
-      double cycle = 2.0 * kPi * spec.voiceCycles[v] * n / loop;
-      for (size_t k = 0; k < spec.steady.size(); ++k) {
-        float amp = spec.steady[k] + (spec.start[k] - spec.steady[k]) * settle;
+    for (size_t v = 0; v < recipe.voiceCycles.size(); ++v) {
+      double cycle = 2.0 * kPi * recipe.voiceCycles[v] * n / loop;
+      for (size_t k = 0; k < recipe.steady.size(); ++k) {
+        float amp = recipe.steady[k] + (recipe.start[k] - recipe.steady[k]) * settle;
         if (amp != 0.0f) sum += amp * std::sin((k + 1) * cycle + phases[v][k]);
       }
     }
@@ -59,8 +59,8 @@ Instrument harmonic(const char* name, const HarmonicSpec& spec) {
   Instrument instrument;
   instrument.name = name;
   instrument.data = toPcm(out, 0.95f);
-  instrument.baseRate = static_cast<int>(std::lround(kMiddleCHz * spec.period));
-  instrument.loopStart = spec.attackSamples;
+  instrument.baseRate = static_cast<int>(std::lround(kMiddleCHz * recipe.period));
+  instrument.loopStart = recipe.attackSamples;
   instrument.loopLength = loop;
   return instrument;
 }
@@ -90,38 +90,38 @@ Instrument oneShot(const char* name, const std::vector<float>& samples, int rate
 }  // namespace
 
 Instrument makeBass(float brightness) {
-  HarmonicSpec spec;
-  spec.period = 64;
-  spec.start = sawSpectrum(24, 3.0f + 8.0f * brightness);
-  spec.steady = sawSpectrum(24, 1.2f + 2.0f * brightness);
-  spec.settleSamples = 500.0f;
-  spec.attackSamples = 4096;
-  return harmonic("bass", spec);
+  HarmonicRecipe recipe;
+  recipe.period = 64;
+  recipe.start = sawSpectrum(24, 3.0f + 8.0f * brightness);
+  recipe.steady = sawSpectrum(24, 1.2f + 2.0f * brightness);
+  recipe.settleSamples = 500.0f;
+  recipe.attackSamples = 4096;
+  return harmonic("bass", recipe);
 }
 
 Instrument makeLead(float width, float brightness) {
-  HarmonicSpec spec;
-  spec.period = 128;
-  spec.start = pulseSpectrum(40, width, 6.0f + 14.0f * brightness);
-  spec.steady = pulseSpectrum(40, width, 3.0f + 6.0f * brightness);
-  spec.settleSamples = 1200.0f;
-  spec.riseSamples = 60.0f;
-  spec.attackSamples = 6144;
-  return harmonic("lead", spec);
+  HarmonicRecipe recipe;
+  recipe.period = 128;
+  recipe.start = pulseSpectrum(40, width, 6.0f + 14.0f * brightness);
+  recipe.steady = pulseSpectrum(40, width, 3.0f + 6.0f * brightness);
+  recipe.settleSamples = 1200.0f;
+  recipe.riseSamples = 60.0f;
+  recipe.attackSamples = 6144;
+  return harmonic("lead", recipe);
 }
 
 Instrument makePad(float brightness, uint32_t seed) {
-  HarmonicSpec spec;
-  spec.period = 64;
-  spec.loopCycles = 128;
+  HarmonicRecipe recipe;
+  recipe.period = 64;
+  recipe.loopCycles = 128;
   // Three voices about 13 cents apart beat slowly against each other.
-  spec.voiceCycles = {128, 129, 127};
-  spec.steady = sawSpectrum(16, 1.5f + 3.0f * brightness);
-  spec.start = spec.steady;
-  spec.riseSamples = 2200.0f;
-  spec.attackSamples = 8192;
-  spec.seed = seed;
-  return harmonic("pad", spec);
+  recipe.voiceCycles = {128, 129, 127};
+  recipe.steady = sawSpectrum(16, 1.5f + 3.0f * brightness);
+  recipe.start = recipe.steady;
+  recipe.riseSamples = 2200.0f;
+  recipe.attackSamples = 8192;
+  recipe.seed = seed;
+  return harmonic("pad", recipe);
 }
 
 Instrument makePluck(float brightness, float seconds) {

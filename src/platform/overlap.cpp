@@ -256,32 +256,54 @@ bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX
   return true;
 }
 
-bool overlapUnrotated(const Placement& a, const Placement& b) {
-  const int64_t x0 = std::max(a.left, b.left), x1 = std::min(a.right, b.right) + 1;
-  const int64_t y0 = std::max(a.top, b.top), y1 = std::min(a.bottom, b.bottom) + 1;
+namespace {
+
+// Two unrotated, unscaled masks with their top-left corners on the screen:
+// the rows they share ANDed as 64-bit words.
+bool overlapRows(const PixelMask& ma, int64_t leftA, int64_t topA, const PixelMask& mb,
+                 int64_t leftB, int64_t topB) {
+  const int64_t x0 = std::max(leftA, leftB), x1 = std::min(leftA + ma.width, leftB + mb.width);
+  const int64_t y0 = std::max(topA, topB), y1 = std::min(topA + ma.height, topB + mb.height);
   if (x0 >= x1 || y0 >= y1) return false;
-  const PixelMask& ma = *a.mask;
-  const PixelMask& mb = *b.mask;
   if (ma.wordsPerRow == 1 && mb.wordsPerRow == 1) {
     // Frames at most 64 wide (the ball, a brick, a capsule): one word a row.
-    const int shiftA = int(x0 - a.left), shiftB = int(x0 - b.left);
-    const uint64_t* rowA = ma.words.data() + (y0 - a.top);
-    const uint64_t* rowB = mb.words.data() + (y0 - b.top);
+    const int shiftA = int(x0 - leftA), shiftB = int(x0 - leftB);
+    const uint64_t* rowA = ma.words.data() + (y0 - topA);
+    const uint64_t* rowB = mb.words.data() + (y0 - topB);
     uint64_t any = 0;
     for (int64_t n = y1 - y0, i = 0; i < n; ++i) any |= (rowA[i] >> shiftA) & (rowB[i] >> shiftB);
     return any != 0;
   }
   for (int64_t py = y0; py < y1; ++py) {
-    const uint64_t* rowA = ma.words.data() + (py - a.top) * ma.wordsPerRow;
-    const uint64_t* rowB = mb.words.data() + (py - b.top) * mb.wordsPerRow;
+    const uint64_t* rowA = ma.words.data() + (py - topA) * ma.wordsPerRow;
+    const uint64_t* rowB = mb.words.data() + (py - topB) * mb.wordsPerRow;
     for (int64_t px = x0; px < x1; px += 64) {
       int count = int(std::min<int64_t>(64, x1 - px));
-      if (rowBits(rowA, ma.wordsPerRow, int(px - a.left), count) &
-          rowBits(rowB, mb.wordsPerRow, int(px - b.left), count))
+      if (rowBits(rowA, ma.wordsPerRow, int(px - leftA), count) &
+          rowBits(rowB, mb.wordsPerRow, int(px - leftB), count))
         return true;
     }
   }
   return false;
+}
+
+// Frame `frame` of `image` drawn as loaded at (x, y): its mask and top-left
+// corner, by the same fixed-point rule as every other placement.
+bool plainCorner(int image, int x, int y, int frame, const PixelMask*& mask, int64_t& left,
+                 int64_t& top) {
+  const Image* img = findImage(image);
+  if (!img || frame < 0 || frame >= int(img->masks.size())) return false;
+  mask = &img->masks[size_t(frame)];
+  if (mask->width <= 0 || mask->height <= 0) return false;
+  left = x - ((kOne + 2 * toFixed(img->handleX)) >> kShift);
+  top = y - ((kOne + 2 * toFixed(img->handleY)) >> kShift);
+  return true;
+}
+
+}  // namespace
+
+bool overlapUnrotated(const Placement& a, const Placement& b) {
+  return overlapRows(*a.mask, a.left, a.top, *b.mask, b.left, b.top);
 }
 
 bool overlapMixed(const Placement& plain, const Placement& other) {
@@ -323,6 +345,16 @@ bool overlapGeneral(const Placement& a, const Placement& b) {
 bool imagesOverlap(int imageA, int xA, int yA, int frameA, float rotationA, float scaleXA,
                    float scaleYA, int imageB, int xB, int yB, int frameB, float rotationB,
                    float scaleXB, float scaleYB) {
+  // The commonest question, a ball or capsule against a flat brick or paddle:
+  // two plain pictures, whose row test does its own bounding reject.
+  if (rotationA == 0.0f && rotationB == 0.0f && scaleXA == 1.0f && scaleYA == 1.0f &&
+      scaleXB == 1.0f && scaleYB == 1.0f) {
+    const PixelMask *maskA, *maskB;
+    int64_t leftA, topA, leftB, topB;
+    return plainCorner(imageA, xA, yA, frameA, maskA, leftA, topA) &&
+           plainCorner(imageB, xB, yB, frameB, maskB, leftB, topB) &&
+           overlapRows(*maskA, leftA, topA, *maskB, leftB, topB);
+  }
   // Pictures drawn as loaded (the ball, a capsule) skip the trigonometry.
   auto place = [](int image, int x, int y, int frame, float rotation, float scaleX, float scaleY,
                   Placement& out) {

@@ -48,6 +48,10 @@ void checkWarpDrop() {
   GameState& g = game();
   if (g.bricksLeft <= 10 && g.warpStopwatch.ms() > 10000) {
     restartStopwatch(g.warpStopwatch);
+    // A drop that comes due while the game is paused (the frame that pauses
+    // it included) starts its fresh timer frozen, in step with the other three,
+    // so that the next toggle resumes it instead of freezing it for good.
+    if (g.paused == 1) g.warpStopwatch.pause(1);
     Capsule::create(float(randomInt(64, 576)), 32.0f, kCapsuleWarpLevel);
   }
 }

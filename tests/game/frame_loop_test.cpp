@@ -31,6 +31,13 @@ class FrameLoopTest : public HeadlessGameTest {
   GameState& g = game();
 };
 
+int capsuleCount() {
+  int count = 0;
+  for (ListEnumerator<CapsuleBase> entries = game().capsuleList.enumerator(); entries.hasNext();)
+    count += entries.nextObject() != nullptr;
+  return count;
+}
+
 std::vector<DrawCall> imagesAndTexts(const std::vector<DrawCall>& calls) {
   std::vector<DrawCall> kept;
   for (const DrawCall& c : calls)
@@ -296,6 +303,29 @@ TEST_F(FrameLoopTest, WarpCapsuleFallsEveryTenSecondsOnceFewBricksAreLeft) {
   EXPECT_GE(capsule->fallSpeed, 0.4f);
   EXPECT_LT(capsule->fallSpeed, 0.8f);
   EXPECT_LT(g.warpStopwatch.ms(), 100);
+}
+
+TEST_F(FrameLoopTest, WarpTimerRestartedInThePausingFrameCountsPlayNotPause) {
+  // The drop comes due in the very frame that pauses the game: the fresh timer
+  // stands still through the pause and runs again with the others afterwards.
+  headless.clock->advance(10001);
+  headless.input->pressKey(kKeyPause);
+  ASSERT_TRUE(runFrame());
+  ASSERT_EQ(g.paused, 1);
+  EXPECT_EQ(capsuleCount(), 1);
+  EXPECT_EQ(g.warpStopwatch.running, 0);
+
+  headless.clock->advance(20000);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(capsuleCount(), 1) << "a long pause drops nothing";
+
+  headless.input->pressKey(kKeyPause);
+  ASSERT_TRUE(runFrame());
+  ASSERT_EQ(g.paused, 0);
+  EXPECT_EQ(g.warpStopwatch.running, 1);
+  headless.clock->advance(10001);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(capsuleCount(), 2) << "ten seconds of play drop the next one";
 }
 
 TEST_F(FrameLoopTest, NoWarpCapsuleWhileMoreThanTenBricksAreLeft) {

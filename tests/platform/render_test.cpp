@@ -1,6 +1,7 @@
 // The GL renderer on SDL's offscreen driver: small scenes drawn into the
 // 640x480 screen and read back pixel by pixel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -395,6 +396,36 @@ TEST_F(RenderTest, ManyPicturesKeepTheirOwnPixels) {
     EXPECT_RGB_NEAR(at(40 + 70 * (i % 8), 40 + 60 * (i / 8)), colours[i].r, colours[i].g,
                     colours[i].b, 0);
   }
+}
+
+// A long run on the offscreen surface (a headless game taking a screenshot at
+// the end) keeps its memory: each flip hands the frame's work to the driver
+// instead of letting it pile up until the pixels are read.
+TEST_F(RenderTest, FlipsKeepMemorySteady) {
+  const int sprite =
+      addImage("dot", filled(16, 16, {255, 255, 255}, 128), 16, 16, kImageFiltered);
+  auto residentMb = [] {
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return -1.0;
+    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : -1.0;
+  };
+  auto frames = [&](int count) {
+    for (int f = 0; f < count; ++f) {
+      backdrop({f % 256, 0, 0});
+      for (int i = 0; i < 100; ++i)
+        draw(sprite, float(i * 6 % 640), float(i * 4 % 480), stateWith(kBlendAlpha, 0.5f));
+      display_->flip();
+    }
+  };
+  frames(300);
+  const double before = residentMb();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/statm";
+  frames(1500);
+  const double after = residentMb();
+  EXPECT_LT(after - before, 64.0) << "resident " << before << " MB -> " << after << " MB";
 }
 
 TEST_F(RenderTest, ScreenshotWritesTheShownFrame) {

@@ -192,6 +192,12 @@ void GlRenderer::flush() {
   if (ready()) batch_.flush(api_);
 }
 
+void GlRenderer::submit() {
+  if (!ready()) return;
+  flush();
+  api_.Flush();
+}
+
 void GlRenderer::present(int drawableWidth, int drawableHeight) {
   if (!ready()) return;
   flush();

@@ -33,6 +33,9 @@ class GlRenderer {
   void setViewport(const Viewport& viewport);
   // Sends everything queued to the GPU.
   void flush();
+  // flush, then lets the driver start on it (glFlush). Without a swap to do
+  // that, a driver may hold every frame's work until the pixels are read.
+  void submit();
   // Draws the screen into the window's framebuffer (drawable size in pixels),
   // letterboxed with black bars; nearest sampling at whole-number scales.
   void present(int drawableWidth, int drawableHeight);

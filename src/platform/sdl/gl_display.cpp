@@ -61,7 +61,7 @@ void GlDisplay::showScreen() {
 void GlDisplay::flip() {
   if (window_->mode() == WindowMode::Offscreen) {
     window_->makeCurrent();
-    renderer_.flush();
+    renderer_.submit();
   } else {
     showScreen();
   }

@@ -25,7 +25,7 @@ class GlDisplay : public Display {
   void drawText(const std::string& text, float x, float y, const DrawState& state) override;
   void setViewport(const Viewport& viewport) override;
   // Window: scales the screen into the window and swaps without vsync.
-  // Offscreen: sends the queued drawing to the GPU.
+  // Offscreen: sends the queued drawing to the GPU and lets it start (no swap does).
   void flip() override;
   void hideMouse() override;
   bool screenshot(const std::string& path) override;

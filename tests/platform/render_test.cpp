@@ -402,6 +402,9 @@ TEST_F(RenderTest, ManyPicturesKeepTheirOwnPixels) {
 // the end) keeps its memory: each flip hands the frame's work to the driver
 // instead of letting it pile up until the pixels are read.
 TEST_F(RenderTest, FlipsKeepMemorySteady) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back on purpose";
+#endif
   const int sprite =
       addImage("dot", filled(16, 16, {255, 255, 255}, 128), 16, 16, kImageFiltered);
   auto residentMb = [] {

@@ -9,6 +9,11 @@ namespace bf {
 
 namespace {
 
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
 bool named(const char* driver, const char* name) {
   return driver != nullptr && std::strcmp(driver, name) == 0;
 }
@@ -26,6 +31,11 @@ bool startVideo(bool offscreen, std::string& error) {
     }
   } else if (offscreen) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  } else if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    // Nothing to connect to: say so in one line instead of letting every
+    // window-system library SDL probes print its own complaint.
+    error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
   }
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);

@@ -81,7 +81,7 @@ void flip(int) {
   Services& s = live();
   s.display->flip();
   ++platform().framesShown;
-  if (auto* audio = dynamic_cast<SilentAudio*>(s.audio.get())) audio->setShownFrame(platform().framesShown);
+  s.audio->frameShown(platform().framesShown);
   s.clock->frameShown();
   s.input->pump();
 }

@@ -83,6 +83,8 @@ class Audio {
   virtual void setPaused(int song, bool paused) = 0;
   virtual void stopSong(int song) = 0;
   virtual void freeSong(int song) = 0;
+  // Told the number of frames shown so far, each time a frame is shown.
+  virtual void frameShown(int framesShown) { (void)framesShown; }
 };
 
 struct Services {

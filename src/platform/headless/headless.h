@@ -138,8 +138,8 @@ class SilentAudio : public Audio {
     bool playing = false, looping = false, paused = false, freed = false;
   };
   const SongState* song(int song) const;
-  // The frame number stamped on each play; the api layer counts shown frames.
-  void setShownFrame(int frame) { shownFrame_ = frame; }
+  // The frame number stamped on each play.
+  void frameShown(int framesShown) override { shownFrame_ = framesShown; }
 
  private:
   SongState* liveSong(int song);

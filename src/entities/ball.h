@@ -12,8 +12,14 @@ class Ball : public BallBase {
   // A ball at (x, y) heading `angle` degrees; serving 0 puts it in play at once.
   // Adds 1 to ballCount and appends it to ballList.
   static std::shared_ptr<Ball> create(float x, float y, int serving, int angle);
-  // One frame of this ball: rests on the paddle until launched, then draws itself.
+  // One frame of this ball: the serve click, resting on the paddle, paddle
+  // contact and the magnet, walls, steering, the two half-step moves with their
+  // brick sweeps, loss at the bottom, drawing and the trail.
   void update() override;
+
+  // Moves the ball one frame's step along its direction (both axes), as the
+  // brick sweep does after a strike.
+  void stepOn();
 
   float x = 0.0f;
   float y = 0.0f;

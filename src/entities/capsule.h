@@ -3,19 +3,19 @@
 
 #include <memory>
 
+#include "entities/capsule_effects.h"
 #include "entities/family_bases.h"
 
 namespace bf {
-
-// The warp capsule, dropped by the frame loop while few bricks are left.
-constexpr int kCapsuleWarpLevel = 50;
 
 class Capsule : public CapsuleBase {
  public:
   // A capsule of `kind` at (x, y): draws swayOffset = randomInt(50, 80), then
   // fallSpeed = randomReal(0.4, 0.8); appends it to capsuleList.
   static std::shared_ptr<Capsule> create(float x, float y, int kind);
-  // One frame of this capsule (falling, drawing and the catch: not built yet).
+  // One frame of this capsule: leaving below the screen (still moving, drawn and
+  // catchable in that update), the sway and fall, drawing, and the catch by
+  // the paddle with its points and effect.
   void update() override;
 
   float y = 0.0f;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/autoplay.h"
 #include "game/run.h"
 #include "options.h"
 #include "platform/audio_backend.h"
@@ -105,6 +106,13 @@ int main(int argc, char** argv) {
     if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
+  }
+
+  if (cli.autoplay) {
+    // The built-in player stands in for the mouse; keys still reach the game.
+    auto player = std::make_shared<bf::AutoPlayer>(bf::services().input);
+    bf::services().input = player;
+    options.frameStart = [player] { player->think(); };
   }
 
   int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);

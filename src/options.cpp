@@ -60,6 +60,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.windowed)) return false;
     } else if (name == "--headless") {
       if (!flag(out.headless)) return false;
+    } else if (name == "--autoplay") {
+      if (!flag(out.autoplay)) return false;
     } else if (name == "--test-scene") {
       if (!flag(out.testScene)) return false;
     } else if (name == "--help" || name == "-h") {
@@ -107,6 +109,7 @@ const char* usageText() {
          "  --data DIR          read gfx/, sound/ and music/ from DIR\n"
          "  --seed N            start the random generator with N instead of the clock\n"
          "  --headless          run without a window, sound or real time (virtual clock)\n"
+         "  --autoplay          the built-in player plays (headless or in a window; Escape leaves)\n"
          "  --frames N          stop after N frames (0: right after the first level started)\n"
          "  --screenshot FILE   write the last shown frame as a 640x480 PNG when the run ends\n"
          "  --dump-state FILE   write the game state as JSON when the run ends\n"

@@ -10,6 +10,7 @@ namespace bf {
 struct CommandLine {
   bool windowed = false;
   bool headless = false;
+  bool autoplay = false;
   bool testScene = false;
   bool help = false;
   bool version = false;

@@ -41,6 +41,7 @@ int runGame(const RunOptions& options) {
       stopMusic();
       break;
     }
+    if (options.frameStart) options.frameStart();
     const bool goOn = runFrame();
     frames += 1;
     if (goOn) continue;

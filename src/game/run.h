@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@ struct RunOptions {
   std::optional<int64_t> seed;  // replaces the clock as the start-up seed
   int maxFrames = -1;           // stop after this many frames (0: right after the first level started)
   std::string dumpStatePath;    // write the state as JSON when the run ends
+  std::function<void()> frameStart;  // called before every frame (the built-in player thinks here)
 };
 
 // Runs the game until the player leaves (or maxFrames is reached). Returns the

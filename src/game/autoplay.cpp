@@ -1,0 +1,221 @@
+#include "game/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+#include "entities/ball.h"
+#include "entities/capsule.h"
+#include "game/game_state.h"
+#include "platform/platform.h"
+
+namespace bf {
+namespace {
+
+constexpr float kPaddleLine = 460.0f;  // where a falling ball meets the paddle
+constexpr float kCapsuleLine = 462.0f; // where a falling capsule meets it
+constexpr float kLeftWall = 5.0f;
+constexpr float kRightWall = 634.0f;
+// How fast the player's hand moves the pointer, in pixels per millisecond.
+constexpr float kHandSpeed = 2.2f;
+// The furthest from the paddle's centre the player lets a ball land, as a
+// share of the half-width.
+constexpr float kSafeReach = 0.75f;
+
+// Folds a straight path's x back between the side walls, as the bounces would.
+float foldBetweenWalls(float x) {
+  const float width = kRightWall - kLeftWall;
+  float u = std::fmod(x - kLeftWall, 2.0f * width);
+  if (u < 0.0f) u += 2.0f * width;
+  if (u > width) u = 2.0f * width - u;
+  return kLeftWall + u;
+}
+
+bool isBreakable(int kind) { return (kind >= 1 && kind <= 4) || kind == kBrickExplosive; }
+
+struct Landing {
+  float seconds = std::numeric_limits<float>::infinity();
+  float x = 320.0f;
+};
+
+// When and where a flying ball will reach the paddle line, ignoring bricks.
+// Rising balls are given the time to the top wall and back.
+Landing predictLanding(const Ball& ball, float speed) {
+  Landing landing;
+  const float dx = cosDeg(ball.angle);
+  const float dy = -sinDeg(ball.angle);  // screen y grows downward
+  if (speed <= 0.0f) return landing;
+  float path;
+  if (dy > 0.02f) {
+    if (ball.y > kPaddleLine + 4.0f) return landing;  // already past the paddle
+    path = (kPaddleLine - ball.y) / dy;
+  } else if (dy < -0.02f) {
+    path = (ball.y - kLeftWall) / -dy + (kPaddleLine - kLeftWall) / -dy;
+  } else {
+    return landing;  // flying flat: no landing soon
+  }
+  landing.seconds = path / speed;
+  landing.x = foldBetweenWalls(ball.x + dx * path);
+  return landing;
+}
+
+}  // namespace
+
+AutoPlayer::AutoPlayer(std::shared_ptr<Input> wrapped) : wrapped_(std::move(wrapped)) {
+  x_ = wrapped_->mouseX();
+  y_ = wrapped_->mouseY();
+}
+
+uint32_t AutoPlayer::nextRandom() {
+  // xorshift64*: enough variety for a hand, and independent of the game's draws.
+  randomState_ ^= randomState_ >> 12;
+  randomState_ ^= randomState_ << 25;
+  randomState_ ^= randomState_ >> 27;
+  return uint32_t((randomState_ * 2685821657736338717ull) >> 32);
+}
+
+int AutoPlayer::mouseDown(int button) {
+  if (button == kMouseLeft) return leftDown_ ? 1 : 0;
+  if (button == kMouseRight) return 0;
+  return wrapped_->mouseDown(button);
+}
+
+int AutoPlayer::mouseHit(int button) {
+  if (button == kMouseLeft) return std::exchange(leftHits_, 0);
+  if (button == kMouseRight) return 0;
+  return wrapped_->mouseHit(button);
+}
+
+void AutoPlayer::flushMouse() {
+  leftHits_ = 0;
+  leftDown_ = false;
+  wrapped_->flushMouse();
+}
+
+void AutoPlayer::moveMouse(int x, int y) {
+  x_ = std::clamp(x, 0, 639);
+  y_ = std::clamp(y, 0, 479);
+  wrapped_->moveMouse(x_, y_);
+}
+
+AutoPlayer::Plan AutoPlayer::plan() {
+  const GameState& g = game();
+  Plan result;
+  result.paddleX = float(g.paddleX);
+  const float halfWidth = 52.0f * g.paddleScale;
+  const float speed = 260.0f * g.ballSpeedFactor;
+
+  // The ball that reaches the paddle line first, and whether one waits on it.
+  const Ball* first = nullptr;
+  Landing firstLanding;
+  bool waiting = false;
+  for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
+    const auto object = entries.nextObject();
+    if (!object) continue;
+    const auto& ball = static_cast<const Ball&>(*object);
+    if (ball.launched == 0 || ball.held == 1) {
+      waiting = true;
+      continue;
+    }
+    const Landing landing = predictLanding(ball, speed);
+    if (landing.seconds < firstLanding.seconds) {
+      first = &ball;
+      firstLanding = landing;
+    }
+  }
+
+  // Time the hand needs to bring the paddle to x.
+  auto handSeconds = [&](float x) { return std::abs(x - float(g.paddleX)) / (kHandSpeed * 1000.0f); };
+
+  // A capsule worth a detour when the next ball leaves time for it and back.
+  const Capsule* chase = nullptr;
+  float chaseX = 0.0f;
+  for (auto entries = g.capsuleList.enumerator(); entries.hasNext();) {
+    const auto object = entries.nextObject();
+    if (!object) continue;
+    const auto& capsule = static_cast<const Capsule&>(*object);
+    if (capsule.y > kCapsuleLine + 8.0f || g.deathActive == 1) continue;
+    const float fall = capsule.fallSpeed * 260.0f;
+    const float seconds = (kCapsuleLine - capsule.y) / fall;
+    const float x = capsule.x;
+    const bool reachable = handSeconds(x) < seconds + 0.05f;
+    const float back = first ? std::abs(firstLanding.x - x) / (kHandSpeed * 1000.0f) : 0.0f;
+    const bool safe = !first || seconds + back + 0.08f < firstLanding.seconds;
+    if (reachable && safe && (!chase || capsule.y > chase->y)) {
+      chase = &capsule;
+      chaseX = x;
+    }
+  }
+
+  if (first && !chase) {
+    // Aim: send the ball at the lowest breakable brick it can reach, by
+    // choosing where on the paddle it lands (straight up at the centre,
+    // 52 degrees off vertical at the ends).
+    float t = aimBias_;
+    if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
+      float bestY = -1.0f;
+      for (int col = 0; col < kPlayedCells; ++col) {
+        for (int row = kPlayedCells - 1; row >= 0; --row) {
+          if (!isBreakable(g.brickGrid[col][row])) continue;
+          const float bx = float(cellCentreX(col)) - firstLanding.x;
+          const float by = kPaddleLine - float(cellCentreY(row));
+          const float degrees = std::atan2(by, bx) * 180.0f / std::numbers::pi_v<float>;
+          const float need = (90.0f - degrees) / 52.0f;
+          if (std::abs(need) <= kSafeReach && float(cellCentreY(row)) > bestY) {
+            bestY = float(cellCentreY(row));
+            t = need;
+          }
+          break;  // only the lowest brick of a column is in plain view
+        }
+      }
+    }
+    t = std::clamp(t, -kSafeReach, kSafeReach);
+    result.paddleX = firstLanding.x - t * halfWidth;
+  } else if (chase) {
+    result.paddleX = chaseX;
+  } else if (waiting) {
+    result.paddleX = float(g.paddleX);
+  }
+
+  if (waiting && waitFrames_ >= patience_) {
+    result.serve = true;
+    result.release = true;
+  }
+  return result;
+}
+
+void AutoPlayer::think() {
+  const GameState& g = game();
+  leftDown_ = false;
+  if (g.paused == 1 || g.lives == 0) return;
+
+  const Plan next = plan();
+
+  // Move the pointer toward the planned paddle position at the hand's speed.
+  const float maxStep = kHandSpeed * std::max(g.frameDelta, 0.001f) * 1000.0f;
+  const float want = next.paddleX;
+  const float step = std::clamp(want - float(x_), -maxStep, maxStep);
+  x_ = std::clamp(int(std::lround(float(x_) + step)), 0, 639);
+
+  bool waiting = false;
+  for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
+    const auto object = entries.nextObject();
+    if (!object) continue;
+    const auto& ball = static_cast<const Ball&>(*object);
+    if (ball.launched == 0 || ball.held == 1) waiting = true;
+  }
+  waitFrames_ = waiting ? waitFrames_ + 1 : 0;
+
+  if (next.serve || next.release) {
+    // A press: one click and the button down for this frame.
+    leftHits_ += 1;
+    leftDown_ = true;
+    waitFrames_ = 0;
+    patience_ = 10 + int(nextRandom() % 40);
+    aimBias_ = (float(nextRandom() % 1000) / 1000.0f - 0.5f) * 0.6f;
+  }
+}
+
+}  // namespace bf

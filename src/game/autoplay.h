@@ -1,0 +1,54 @@
+// The built-in player: an input service that stands in for the mouse. Once a
+// frame it looks at the field as a player sees it (reading the game state,
+// never writing it) and decides where the pointer goes and which buttons it
+// presses. The game reads those answers like a person's, so an autoplay game
+// replays like any other. Keys (Escape, Pause, G) and the middle button still
+// come from the input it wraps, so a person can pause or leave.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/services.h"
+
+namespace bf {
+
+class AutoPlayer : public Input {
+ public:
+  explicit AutoPlayer(std::shared_ptr<Input> wrapped);
+
+  // Looks at the field and plans this frame's pointer move and clicks.
+  void think();
+
+  void pump() override { wrapped_->pump(); }
+  int mouseX() override { return x_; }
+  int mouseY() override { return y_; }
+  int mouseDown(int button) override;
+  int mouseHit(int button) override;
+  int keyHit(int key) override { return wrapped_->keyHit(key); }
+  void flushMouse() override;
+  void moveMouse(int x, int y) override;
+  bool quitRequested() override { return wrapped_->quitRequested(); }
+
+ private:
+  // Where the paddle should be now, and whether the player has a reason to click.
+  struct Plan {
+    float paddleX = 320.0f;
+    bool serve = false;
+    bool release = false;
+  };
+  Plan plan();
+  // The player's own small generator for hesitation and aim; never the game's.
+  uint32_t nextRandom();
+
+  std::shared_ptr<Input> wrapped_;
+  int x_ = 320, y_ = 240;
+  int leftHits_ = 0;
+  bool leftDown_ = false;
+  int waitFrames_ = 0;   // frames a resting or held ball has waited
+  int patience_ = 20;    // frames to wait before serving or releasing
+  float aimBias_ = 0.0f; // small offset that varies the aim between approaches
+  uint64_t randomState_ = 0x9e3779b97f4a7c15ull;
+};
+
+}  // namespace bf

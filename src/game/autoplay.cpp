@@ -136,7 +136,8 @@ AutoPlayer::Plan AutoPlayer::plan() {
     const auto object = entries.nextObject();
     if (!object) continue;
     const auto& capsule = static_cast<const Capsule&>(*object);
-    if (capsule.y > kCapsuleLine + 8.0f || g.deathActive == 1) continue;
+    // A player lets the death capsule fall, though it may still land on the paddle.
+    if (capsule.y > kCapsuleLine + 8.0f || g.deathActive == 1 || capsule.kind == kCapsuleDeath) continue;
     const float fall = capsule.fallSpeed * 260.0f;
     const float seconds = (kCapsuleLine - capsule.y) / fall;
     const float x = capsule.x;
@@ -150,29 +151,49 @@ AutoPlayer::Plan AutoPlayer::plan() {
   }
 
   if (first && !chase) {
-    // Aim: send the ball at the lowest breakable brick it can reach, by
-    // choosing where on the paddle it lands (straight up at the centre,
-    // 52 degrees off vertical at the ends).
-    float t = aimBias_;
+    // Aim: send the ball at the lowest breakable brick it can reach, straight
+    // or off a side wall, by choosing where on the paddle it lands (straight
+    // up at the centre, 52 degrees off vertical at the ends). The paddle
+    // cannot pass its limits, which rules out some landings near the walls.
+    const float lowest = std::trunc(halfWidth);
+    const float highest = std::trunc(640.0f - halfWidth);
+    auto paddleFor = [&](float t) { return firstLanding.x - t * halfWidth; };
+    auto fits = [&](float t) {
+      return std::abs(t) <= kSafeReach && paddleFor(t) >= lowest && paddleFor(t) <= highest;
+    };
+    float t = 0.0f;
+    bool aimed = false;
     if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
       float bestY = -1.0f;
       for (int col = 0; col < kPlayedCells; ++col) {
         for (int row = kPlayedCells - 1; row >= 0; --row) {
           if (!isBreakable(g.brickGrid[col][row])) continue;
-          const float bx = float(cellCentreX(col)) - firstLanding.x;
-          const float by = kPaddleLine - float(cellCentreY(row));
-          const float degrees = std::atan2(by, bx) * 180.0f / std::numbers::pi_v<float>;
-          const float need = (90.0f - degrees) / 52.0f;
-          if (std::abs(need) <= kSafeReach && float(cellCentreY(row)) > bestY) {
-            bestY = float(cellCentreY(row));
-            t = need;
+          const float by = float(cellCentreY(row));
+          const float bx = float(cellCentreX(col));
+          // The brick itself and its mirror images in the two side walls.
+          for (float x : {bx, 2.0f * kLeftWall - bx, 2.0f * kRightWall - bx}) {
+            const float degrees =
+                std::atan2(kPaddleLine - by, x - firstLanding.x) * 180.0f / std::numbers::pi_v<float>;
+            const float need = (90.0f - degrees) / 52.0f;
+            if (fits(need) && (by > bestY || (by == bestY && std::abs(need) < std::abs(t)))) {
+              bestY = by;
+              t = need;
+              aimed = true;
+            }
           }
           break;  // only the lowest brick of a column is in plain view
         }
       }
     }
+    if (!aimed) {
+      // Nothing in reach: a slanted return, away from the nearer wall, never
+      // the straight up-and-down that could repeat for ever.
+      t = firstLanding.x > 320.0f ? -0.5f : 0.5f;
+      t += aimBias_;
+      if (!fits(t)) t = -t;
+    }
     t = std::clamp(t, -kSafeReach, kSafeReach);
-    result.paddleX = firstLanding.x - t * halfWidth;
+    result.paddleX = paddleFor(t);
   } else if (chase) {
     result.paddleX = chaseX;
   } else if (waiting) {

@@ -44,6 +44,7 @@ int runGame(const RunOptions& options) {
     if (options.frameStart) options.frameStart();
     const bool goOn = runFrame();
     frames += 1;
+    if (options.frameEnd) options.frameEnd();
     if (goOn) continue;
 
     stopMusic();

@@ -14,6 +14,7 @@ struct RunOptions {
   int maxFrames = -1;           // stop after this many frames (0: right after the first level started)
   std::string dumpStatePath;    // write the state as JSON when the run ends
   std::function<void()> frameStart;  // called before every frame (the built-in player thinks here)
+  std::function<void()> frameEnd;    // called after every frame, before a level change
 };
 
 // Runs the game until the player leaves (or maxFrames is reached). Returns the

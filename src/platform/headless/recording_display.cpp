@@ -15,14 +15,17 @@ void RecordingDisplay::record(DrawCall call) {
 
 void RecordingDisplay::drawImage(const Image& image, int handle, float x, float y, int frame,
                                  const DrawState& state) {
-  DrawCall call;
-  call.kind = DrawCall::Kind::Image;
-  call.image = handle;
-  call.x = x;
-  call.y = y;
-  call.frame = frame;
-  call.state = state;
-  record(std::move(call));
+  // A recorder that keeps nothing does not build the record either.
+  if (limit_ != 0) {
+    DrawCall call;
+    call.kind = DrawCall::Kind::Image;
+    call.image = handle;
+    call.x = x;
+    call.y = y;
+    call.frame = frame;
+    call.state = state;
+    record(std::move(call));
+  }
   if (forward_) forward_->drawImage(image, handle, x, y, frame, state);
 }
 

@@ -32,7 +32,7 @@ bool hasPictures(const fs::path& dir) {
 // The game reads its files relative to the working directory. An explicit
 // --data wins; otherwise, when the working directory has no gfx/, use the data
 // folder installed beside the binary.
-bool enterDataDir(const std::string& requested, std::string& error) {
+bool enterDataDir(const std::string& requested, bool needPictures, std::string& error) {
   std::error_code ec;
   if (!requested.empty()) {
     fs::current_path(requested, ec);
@@ -40,18 +40,29 @@ bool enterDataDir(const std::string& requested, std::string& error) {
       error = "brickfall: cannot use data folder " + requested + ": " + ec.message();
       return false;
     }
+    if (!hasPictures(".")) {
+      error = "brickfall: no pictures in data folder " + fs::current_path(ec).string() +
+              " (it has no gfx/ folder)";
+      return false;
+    }
     return true;
   }
-  if (hasPictures(fs::current_path(ec))) return true;
+  const fs::path here = fs::current_path(ec);
+  if (hasPictures(here)) return true;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return true;
-  for (const fs::path& candidate : {exe.parent_path() / "data", exe.parent_path() / "../share/brickfall"}) {
+  if (ec) return true;  // the start-up names the first missing picture
+  const fs::path beside[] = {exe.parent_path() / "data",
+                             (exe.parent_path() / "../share/brickfall").lexically_normal()};
+  for (const fs::path& candidate : beside) {
     if (hasPictures(candidate)) {
       fs::current_path(candidate, ec);
       return !ec;
     }
   }
-  return true;  // the start-up names the first missing picture
+  if (!needPictures) return true;
+  error = "brickfall: no pictures: no gfx/ folder in " + here.string() + ", " +
+          beside[0].string() + " or " + beside[1].string() + " (try --data DIR)";
+  return false;
 }
 
 // Paths given on the command line are meant relative to where brickfall was started.
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
   options.maxFrames = cli.frames;
   options.dumpStatePath = absolute(cli.dumpState);
 
-  if (!enterDataDir(cli.dataDir, error) || !installChosenServices(cli, error)) {
+  if (!enterDataDir(cli.dataDir, !cli.testScene, error) || !installChosenServices(cli, error)) {
     if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

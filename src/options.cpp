@@ -8,13 +8,33 @@ namespace bf {
 
 namespace {
 
-bool parseInteger(const std::string& text, long long low, long long high, long long& out) {
-  if (text.empty()) return false;
+// Longest argument quoted back in a message.
+constexpr size_t kQuotedMax = 60;
+
+// An argument as a message shows it: in quotes, cut to kQuotedMax characters
+// (quotes and "..." included), control characters shown as '?', so whatever
+// was typed (or sent by a script) cannot flood or steer the terminal.
+std::string quoted(const std::string& text) {
+  std::string shown;
+  const size_t room = kQuotedMax - 2;
+  const bool cut = text.size() > room;
+  for (char c : cut ? text.substr(0, room - 3) : text)
+    shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  if (cut) shown += "...";
+  return "'" + shown + "'";
+}
+
+// Plain decimal digits with an optional leading minus (when `negative` is
+// allowed): no spaces, no '+', no other bases, within [low, high].
+bool parseInteger(const std::string& text, bool negative, long long low, long long high,
+                  long long& out) {
+  size_t digitsAt = (negative && !text.empty() && text[0] == '-') ? 1 : 0;
+  if (text.size() == digitsAt || text.size() > digitsAt + 19) return false;
+  for (size_t i = digitsAt; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
   errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-  if (value < low || value > high) return false;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno != 0 || value < low || value > high) return false;
   out = value;
   return true;
 }
@@ -44,6 +64,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         error = "brickfall: option " + name + " needs a value";
         return false;
       }
+      // "--screenshot --headless" is a forgotten file name, not a file called --headless.
+      if (!inlineValue && into.rfind("--", 0) == 0) {
+        error = "brickfall: option " + name + " needs a value, not the option " + quoted(into);
+        return false;
+      }
       return true;
     };
     auto flag = [&](bool& into) {
@@ -71,17 +96,17 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (name == "--seed") {
       long long seed = 0;
       if (!value(text)) return false;
-      if (!parseInteger(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                        seed)) {
-        error = "brickfall: bad value for --seed: '" + text + "' (a whole number)";
+      if (!parseInteger(text, true, std::numeric_limits<int64_t>::min(),
+                        std::numeric_limits<int64_t>::max(), seed)) {
+        error = "brickfall: bad value for --seed: " + quoted(text) + " (a whole number)";
         return false;
       }
       out.seed = seed;
     } else if (name == "--frames") {
       long long frames = 0;
       if (!value(text)) return false;
-      if (!parseInteger(text, 0, std::numeric_limits<int>::max(), frames)) {
-        error = "brickfall: bad value for --frames: '" + text + "' (a whole number, 0 or more)";
+      if (!parseInteger(text, false, 0, std::numeric_limits<int>::max(), frames)) {
+        error = "brickfall: bad value for --frames: " + quoted(text) + " (a whole number, 0 or more)";
         return false;
       }
       out.frames = static_cast<int>(frames);
@@ -92,7 +117,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (name == "--data") {
       if (!value(out.dataDir)) return false;
     } else {
-      error = "brickfall: unknown option '" + arg + "' (try --help)";
+      error = "brickfall: unknown option " + quoted(arg) + " (try --help)";
       return false;
     }
   }

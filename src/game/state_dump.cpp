@@ -1,7 +1,6 @@
 #include "game/state_dump.h"
 
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "entities/particle.h"
 #include "entities/trail.h"
 #include "game/game_state.h"
+#include "platform/safe_file.h"
 
 namespace bf {
 namespace {
@@ -203,10 +203,7 @@ std::string stateDumpJson(int frames) {
 }
 
 bool writeStateDump(const std::string& path, int frames) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file) return false;
-  file << stateDumpJson(frames);
-  return bool(file.flush());
+  return writeFileSafely(path, stateDumpJson(frames));
 }
 
 }  // namespace bf

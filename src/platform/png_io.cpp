@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "platform/image.h"
+#include "platform/safe_file.h"
 
 namespace bf {
 namespace {
 
 // Largest picture we accept, and the most one ancillary chunk may allocate.
-constexpr png_uint_32 kMaxSide = 8192;
+constexpr png_uint_32 kMaxSide = 4096;
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 
 // libpng reports errors here; we jump back to the caller's setjmp, silently.
@@ -166,18 +167,16 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
   for (int y = 0; y < height; ++y)
     rows[size_t(y)] = const_cast<png_bytep>(rgba + size_t(y) * size_t(width) * 4);
 
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && runEncode(png, info, file.get(), rows.data(), width, height);
-  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  // A file that could not be finished is not left behind half-written.
-  ok = (std::fflush(file.get()) == 0) && ok;
-  ok = (std::fclose(file.release()) == 0) && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  // The picture goes to a temporary file that replaces the target only once
+  // it is complete, so a failure never costs what was there before.
+  return writeFileSafely(path, [&](std::FILE* file) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool ok = info && runEncode(png, info, file, rows.data(), width, height);
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    return ok;
+  });
 }
 
 }  // namespace bf

@@ -2,6 +2,9 @@
 // image store: mask colour, colour bleeding, handles, frames and pixel masks.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -164,18 +167,82 @@ TEST(DecodePng, BadInputFailsCleanly) {
   EXPECT_FALSE(decodePngMemory(nullptr, 0, rgba, w, h));
 }
 
-TEST(DecodePng, RefusesPicturesWiderThanTheLimit) {
+// A picture of `width` x `height` one-bit gray pixels, all set.
+std::vector<uint8_t> grayPicture(int width, int height) {
   PngLayout layout;
-  layout.width = 9000;
-  layout.height = 1;
+  layout.width = width;
+  layout.height = height;
   layout.colorType = PNG_COLOR_TYPE_GRAY;
   layout.bitDepth = 1;
-  layout.samples.assign(9000, 1);
-  std::vector<uint8_t> file = encodePng(layout);
-  std::vector<uint8_t> rgba;
-  int w = 0, h = 0;
-  EXPECT_FALSE(decodePngMemory(file.data(), file.size(), rgba, w, h));
-  EXPECT_TRUE(rgba.empty());
+  layout.samples.assign(size_t(width) * size_t(height), 1);
+  return encodePng(layout);
+}
+
+TEST(DecodePng, PicturesAreAtMost4096OnASide) {
+  struct Case {
+    int width, height;
+    bool accepted;
+  };
+  for (const Case& c : {Case{4096, 2, true}, Case{2, 4096, true}, Case{4097, 1, false},
+                        Case{1, 4097, false}, Case{9000, 1, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::vector<uint8_t> file = grayPicture(c.width, c.height);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_EQ(decodePngMemory(file.data(), file.size(), rgba, w, h), c.accepted);
+    EXPECT_EQ(rgba.size(), c.accepted ? size_t(c.width) * c.height * 4 : 0u);
+  }
+}
+
+// A PNG chunk: length, type, data, CRC.
+void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  auto be32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+  };
+  be32(uint32_t(data.size()));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  uint32_t crc = 0xffffffffu;
+  for (size_t i = typeAt; i < out.size(); ++i) {
+    crc ^= out[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  be32(~crc);
+}
+
+// A file of about a hundred bytes whose header declares 8192x8192 pixels must
+// be refused before the decoder reserves the 256 MB such a picture would take.
+TEST(DecodePng, ATinyFileDeclaringAHugePictureAllocatesNothingLarge) {
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  appendChunk(file, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 1, PNG_COLOR_TYPE_GRAY, 0, 0, 0});
+  // A zlib stream with one stored block of 64 zero bytes (the first rows).
+  std::vector<uint8_t> packed = {0x78, 0x01, 0x01, 64, 0, 0xff - 64, 0xff};
+  packed.insert(packed.end(), 64, 0);
+  packed.insert(packed.end(), {0x00, 0x40, 0x00, 0x01});  // Adler-32 of 64 zeros
+  appendChunk(file, "IDAT", packed);
+  appendChunk(file, "IEND", {});
+  ASSERT_LT(file.size(), 160u);
+
+  // Measured in a child process, whose peak resident size starts near ours.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    const bool decoded = decodePngMemory(file.data(), file.size(), rgba, w, h);
+    getrusage(RUSAGE_SELF, &after);
+    const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    _exit(decoded ? 2 : grownMb > 32 ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the picture was decoded";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the refusal came after a large allocation";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(WritePng, RoundTripsAndReportsFailure) {

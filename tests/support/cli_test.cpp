@@ -50,12 +50,57 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--windowed=1", "--windowed"},
       {"--screenshot", "--screenshot"},
       {"extra", "extra"},
+      // A path option never swallows the option after it.
+      {"--screenshot --headless --frames 3", "--headless"},
+      {"--dump-state --frames 3", "--frames"},
+      {"--data --windowed", "--windowed"},
+      {"--seed --frames 3", "--frames"},
+      // Numbers are plain digits, a minus only for the seed.
+      {"--seed ' 5'", "' 5'"},
+      {"--seed +5", "+5"},
+      {"--seed 0x10", "0x10"},
+      {"--seed '5 '", "'5 '"},
+      {"--seed 1e3", "1e3"},
+      {"--seed -", "'-'"},
+      {"--seed 99999999999999999999", "99999999999999999999"},
+      {"--frames +3", "+3"},
+      {"--frames ' 3'", "' 3'"},
+      {"--frames -0", "-0"},
+      {"--frames=3x", "3x"},
   };
+  std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {
     const Result r = run(c.args);
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_EQ(lines(r.output), 1) << c.args << ": " << r.output;
     EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << ": " << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/--headless"));
+}
+
+// Whatever was typed, the message quotes at most 60 characters of it, with
+// control characters made harmless.
+TEST(CommandLine, LongOrStrangeArgumentsAreQuotedShort) {
+  const std::string longArg(5000, 'x');
+  for (const std::string& args : {"--" + longArg, "--seed " + longArg, "--frames " + longArg,
+                                  std::string("\"$(printf '%s\\033]0;title\\007' --)\"")}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 2) << args.substr(0, 80);
+    EXPECT_EQ(lines(r.output), 1) << r.output.substr(0, 200);
+    const auto open = r.output.find('\'');
+    const auto close = r.output.find('\'', open + 1);
+    ASSERT_NE(close, std::string::npos) << r.output.substr(0, 200);
+    EXPECT_LE(close - open + 1, 60u) << r.output.substr(0, 200);
+    EXPECT_EQ(r.output.find('\033'), std::string::npos);
+    EXPECT_EQ(r.output.find('\007'), std::string::npos);
+  }
+}
+
+TEST(CommandLine, GoodNumbersAreAccepted) {
+  for (const char* args : {"--seed -42", "--seed 0", "--seed=-9223372036854775808", "--frames 0",
+                           "--frames=2"}) {
+    const Result r = run(std::string("--headless --frames 0 ") + args);
+    EXPECT_EQ(r.code, 0) << args << ": " << r.output;
   }
 }
 
@@ -72,6 +117,15 @@ TEST(CommandLine, MissingDataFolderIsReported) {
   const Result r = run("--headless --frames 1 --data /nonexistent/brickfall-data");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("/nonexistent/brickfall-data"), std::string::npos) << r.output;
+
+  // A folder without pictures is named too, not just the first picture it lacks.
+  const std::filesystem::path empty = "/tmp/brickfall-cli-empty-data";
+  std::filesystem::create_directories(empty);
+  const Result none = run("--headless --frames 1 --data " + empty.string());
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(lines(none.output), 1) << none.output;
+  EXPECT_NE(none.output.find(empty.string()), std::string::npos) << none.output;
+  std::filesystem::remove(empty);
 }
 
 TEST(CommandLine, HeadlessScreenshotOfTheTestScene) {

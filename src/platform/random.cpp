@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -53,13 +54,27 @@ float Pcg32::nextReal(float a, float b) {
   return result;
 }
 
+namespace {
+std::function<int(int, int)>& randomIntSource() {
+  static std::function<int(int, int)> source;
+  return source;
+}
+}  // namespace
+
+void setRandomIntSource(std::function<int(int, int)> source) {
+  randomIntSource() = std::move(source);
+}
+
 Pcg32& gameRandom() {
   static Pcg32 generator;
   return generator;
 }
 
 void seedRandom(int64_t seed) { gameRandom().seed(seed); }
-int randomInt(int a, int b) { return gameRandom().nextInt(a, b); }
+int randomInt(int a, int b) {
+  if (randomIntSource()) return randomIntSource()(a, b);
+  return gameRandom().nextInt(a, b);
+}
 float randomReal(float a, float b) { return gameRandom().nextReal(a, b); }
 
 }  // namespace bf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace bf {
 
@@ -20,5 +21,9 @@ class Pcg32 {
 
 // The generator behind seedRandom, randomInt and randomReal.
 Pcg32& gameRandom();
+
+// Tests only: while a source is set, randomInt(a, b) returns source(a, b) and
+// the generator is not advanced. An empty source restores the generator.
+void setRandomIntSource(std::function<int(int, int)> source);
 
 }  // namespace bf

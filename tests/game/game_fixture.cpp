@@ -8,6 +8,7 @@
 
 #include "game/start_up.h"
 #include "platform/image.h"
+#include "platform/random.h"
 
 namespace fs = std::filesystem;
 
@@ -67,11 +68,58 @@ void HeadlessGameTest::SetUp() {
   headless = installHeadlessServices();
 }
 
-void HeadlessGameTest::TearDown() { fs::current_path(previousDirectory); }
+void HeadlessGameTest::TearDown() {
+  setRandomIntSource(nullptr);
+  fs::current_path(previousDirectory);
+}
+
+void HeadlessGameTest::scriptIntDraws(std::function<int(int, int)> answer) {
+  intDraws.clear();
+  setRandomIntSource([this, answer = std::move(answer)](int low, int high) {
+    const int value = answer ? answer(low, high) : gameRandom().nextInt(low, high);
+    intDraws.push_back({low, high, value});
+    return value;
+  });
+}
+
+int HeadlessGameTest::intDrawsWithBounds(int low, int high) const {
+  int count = 0;
+  for (const IntDraw& d : intDraws) count += d.low == low && d.high == high;
+  return count;
+}
 
 void HeadlessGameTest::startFirstLevel(int64_t seed) {
   ASSERT_EQ(startUp(seed), 0);
   ASSERT_TRUE(beginLevel());
+}
+
+}  // namespace bf::test
+
+namespace bf::test {
+
+std::vector<std::string> HeadlessGameTest::soundsPlayed() const {
+  std::vector<std::string> names;
+  for (const SilentAudio::Play& play : headless.audio->plays())
+    names.push_back(fs::path(play.path).stem().string());
+  return names;
+}
+
+void PlayfieldTest::SetUp() {
+  HeadlessGameTest::SetUp();
+  startFirstLevel();
+  g.brickGrid = {};
+  g.brickAngle = {};
+  g.particleList.clear();
+  g.capsuleList.clear();
+  g.ballList.clear();
+  g.trailList.clear();
+  g.ballCount = 0;
+  g.paddleX = 320;
+  g.frameDelta = 0.016f;
+  g.frameCounter = 1;
+  headless.input->setPointer(320, 240);
+  headless.display->clear();
+  headless.audio->clearPlays();
 }
 
 }  // namespace bf::test

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game/game_state.h"
 #include "platform/headless/headless.h"
@@ -30,8 +33,41 @@ class HeadlessGameTest : public ::testing::Test {
   // startUp with a fixed seed and the first beginLevel; asserts both succeed.
   void startFirstLevel(int64_t seed = 7);
 
+  // One randomInt call the game made: its bounds and what it got.
+  struct IntDraw {
+    int low, high, value;
+  };
+  // From now on every randomInt call is logged in intDraws and answered by
+  // `answer` (given the bounds); without one, by the generator as usual.
+  void scriptIntDraws(std::function<int(int, int)> answer = nullptr);
+  // How many logged calls had exactly these bounds.
+  int intDrawsWithBounds(int low, int high) const;
+  std::vector<IntDraw> intDraws;
+
+  // The samples played since the audio log was last cleared, by file stem
+  // ("pop", "broken", "explosion", "pw").
+  std::vector<std::string> soundsPlayed() const;
+
   HeadlessServices headless;
   std::string previousDirectory;
 };
+
+// The first level started (seed 7), then an empty field, no entities, no
+// ball in play, the paddle at 320 and 16 ms frames that are not gravity
+// frames; the draw and sound logs are cleared. Each test builds what it needs.
+class PlayfieldTest : public HeadlessGameTest {
+ protected:
+  void SetUp() override;
+  GameState& g = game();
+};
+
+// The objects of a list, first to last, as their own type.
+template <class T, class Base>
+std::vector<std::shared_ptr<T>> objectsOf(const ObjectList<Base>& list) {
+  std::vector<std::shared_ptr<T>> objects;
+  for (ListEnumerator<Base> entries = list.enumerator(); entries.hasNext();)
+    if (auto object = std::dynamic_pointer_cast<T>(entries.nextObject())) objects.push_back(object);
+  return objects;
+}
 
 }  // namespace bf::test

@@ -1,0 +1,72 @@
+// The table of the ten best games, kept in a small versioned text file:
+//
+//   brickfall scores 1
+//   <score> <level> <date> <seed> <name>      (one line a game, best first,
+//                                              fields separated by tabs)
+//
+// Reading and rewriting happen under a lock, so two games ending at once both
+// keep their entries; the file is replaced only by a complete new one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bf {
+
+struct ScoreEntry {
+  std::string name;
+  int32_t score = 0;
+  int32_t level = 0;
+  std::string date;  // YYYY-MM-DD
+  int64_t seed = 0;
+};
+
+constexpr size_t kScoreTableSize = 10;
+constexpr size_t kScoreNameLength = 16;  // characters (UTF-8 code points)
+
+class ScoreTable {
+ public:
+  // Where a game with this score would stand (0 = best), or -1 when it does
+  // not make the table. A tie goes after the entries already there.
+  int placeFor(int32_t score) const;
+  // Inserts the entry where it belongs and drops what falls off the end.
+  // Returns its place, or -1 when it did not make the table.
+  int insert(ScoreEntry entry);
+  const std::vector<ScoreEntry>& entries() const { return entries_; }
+
+  std::string toText() const;
+  // Parses the file's text; on a damaged or foreign file returns nothing and
+  // sets `error` to what is wrong, with the line number.
+  static std::optional<ScoreTable> parse(const std::string& text, std::string& error);
+
+ private:
+  std::vector<ScoreEntry> entries_;
+};
+
+// A name as the table keeps it: no tabs, line breaks or other control
+// characters, at most 16 characters, surrounding spaces trimmed.
+std::string cleanScoreName(const std::string& name);
+
+// $XDG_DATA_HOME/brickfall/scores, else ~/.local/share/brickfall/scores;
+// "" when neither a data home nor a home folder is known.
+std::string defaultScoresPath();
+
+struct ScoreFileResult {
+  ScoreTable table;      // the table as it stands now
+  int place = -1;        // where the new entry went, -1 if nowhere
+  bool saved = false;    // the file was written
+  std::string warning;   // one line for stderr when something went wrong, else ""
+};
+
+// Reads the table at `path` (a missing file is an empty table). A damaged
+// file is moved aside to <path>.bad-<date> with a warning, and a fresh table begins.
+ScoreFileResult readScores(const std::string& path);
+
+// Under the lock: reads the table, inserts the entry, and writes the table back
+// when the entry made it. A folder that cannot be made or written gives a warning;
+// the table is still returned so the game can show it.
+ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry);
+
+}  // namespace bf

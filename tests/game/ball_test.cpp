@@ -2,6 +2,7 @@
 // effect, steering, walls and loss at the bottom.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,20 @@ TEST_F(BallTest, EachBallLeavesATrailInItsLooksColourAndTheLastBallUpdatedIsReme
     EXPECT_EQ(g.lastBallX, int(last->x));
     EXPECT_EQ(g.lastBallY, int(last->y));
     EXPECT_EQ(g.lastBallAngle, 200);
+  }
+}
+
+TEST_F(BallTest, ADirectionThatIsNoNumberDoesNotHangTheUpdate) {
+  // Never reached in play; bringing such an angle into 0..360 by adding and
+  // subtracting 360 would loop for ever.
+  for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+    auto ball = flying(320.0f, 200.0f, 0);
+    ball->angle = bad;
+    ball->update();
+    EXPECT_GE(ball->angle, 0.0f);
+    EXPECT_LT(ball->angle, 360.0f);
+    ball->remove();
   }
 }
 

@@ -305,6 +305,19 @@ TEST_F(FrameLoopTest, WarpCapsuleFallsEveryTenSecondsOnceFewBricksAreLeft) {
   EXPECT_LT(g.warpStopwatch.ms(), 100);
 }
 
+TEST_F(FrameLoopTest, WarpCapsulesKeepDroppingOnTheGameOverScreenUnseenAndUnmoved) {
+  g.lives = 0;
+  g.bricksLeft = 3;
+  headless.clock->advance(10001);
+  ASSERT_TRUE(runFrame());
+  ASSERT_FALSE(g.capsuleList.empty());
+  auto capsule = std::dynamic_pointer_cast<Capsule>(g.capsuleList.enumerator().nextObject());
+  ASSERT_TRUE(capsule);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_FLOAT_EQ(capsule->y, 32.0f);
+  for (const DrawCall& c : headless.display->calls()) EXPECT_NE(c.image, g.warpLevelImage);
+}
+
 TEST_F(FrameLoopTest, WarpTimerRestartedInThePausingFrameCountsPlayNotPause) {
   // The drop comes due in the very frame that pauses the game: the fresh timer
   // stands still through the pause and runs again with the others afterwards.

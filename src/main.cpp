@@ -2,12 +2,16 @@
 // finds the data folder and runs the game.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "game/autoplay.h"
+#include "game/game_state.h"
+#include "game/journal_session.h"
 #include "game/run.h"
+#include "game/state_dump.h"
 #include "options.h"
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
@@ -90,6 +94,19 @@ bool installChosenServices(const bf::CommandLine& cli, std::string& error) {
   return true;
 }
 
+// A playing frame keeps the system pointer in the window; pause and the
+// game-over screen let it go.
+void confinePointerWhilePlaying() {
+  const bf::GameState& g = bf::game();
+  bf::services().input->setPointerConfined(g.paused == 0 && g.lives != 0);
+}
+
+int fail(std::string error) {
+  if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,11 +130,15 @@ int main(int argc, char** argv) {
   options.maxFrames = cli.frames;
   options.dumpStatePath = absolute(cli.dumpState);
 
-  if (!enterDataDir(cli.dataDir, !cli.testScene, error) || !installChosenServices(cli, error)) {
-    if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  // A damaged journal is reported before any window opens.
+  bf::GameReplay replay;
+  const bool replaying = !cli.replay.empty();
+  if (replaying && !replay.load(cli.replay, error)) return fail(error);
+  const std::string replayPath = absolute(cli.replay);
+  const std::string recordPath = absolute(cli.record);
+
+  if (!enterDataDir(cli.dataDir, !cli.testScene, error) || !installChosenServices(cli, error))
+    return fail(error);
 
   if (cli.autoplay) {
     // The built-in player stands in for the mouse; keys still reach the game.
@@ -126,7 +147,37 @@ int main(int argc, char** argv) {
     options.frameStart = [player] { player->think(); };
   }
 
+  // The recorder wraps the input installed last: a journal of an autoplay
+  // game holds the player's answers and replays without it.
+  bf::GameRecording recording;
+  const bool recordingGame = !recordPath.empty() && !cli.testScene;
+  if (recordingGame && !recording.start(recordPath, cli.seed, error)) return fail(error);
+  if (replaying) {
+    replay.install(!cli.headless);
+    options.seed = replay.seed();
+    const int recorded = replay.recordedFrames();
+    options.maxFrames = options.maxFrames >= 0 ? std::min(options.maxFrames, recorded) : recorded;
+  }
+  options.afterFrame = [&]() {
+    if (recordingGame) recording.frameEnd();
+    if (!replaying) confinePointerWhilePlaying();
+    return !replaying || replay.frameEnd();
+  };
+
   int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);
+  bf::services().input->setPointerConfined(false);
+  if (recordingGame && !recording.finish(error)) code = fail(error);
+  if (replaying && !replay.finish()) {
+    std::fprintf(stderr, "brickfall: %s\n", replay.report().c_str());
+    // The replay's own state where it stopped, for comparing with a run of the recording build.
+    if (options.dumpStatePath.empty()) {
+      const std::string dump = replayPath + ".frame" + std::to_string(replay.frames()) + ".json";
+      if (bf::writeStateDump(dump, replay.frames()))
+        std::fprintf(stderr, "brickfall: the replay's state at frame %d is in %s\n", replay.frames(),
+                     dump.c_str());
+    }
+    code = 1;
+  }
   if (code == 0 && !screenshot.empty() && !bf::services().display->screenshot(screenshot)) {
     std::fprintf(stderr, "brickfall: cannot write screenshot %s\n", screenshot.c_str());
     code = 1;

@@ -116,8 +116,19 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(out.dumpState)) return false;
     } else if (name == "--data") {
       if (!value(out.dataDir)) return false;
+    } else if (name == "--record") {
+      if (!value(out.record)) return false;
+    } else if (name == "--replay") {
+      if (!value(out.replay)) return false;
     } else {
       error = "brickfall: unknown option " + quoted(arg) + " (try --help)";
+      return false;
+    }
+  }
+  if (!out.replay.empty()) {
+    const char* clash = !out.record.empty() ? "--record" : out.seed ? "--seed" : nullptr;
+    if (clash != nullptr) {
+      error = std::string("brickfall: ") + clash + " cannot be used with --replay";
       return false;
     }
   }
@@ -138,6 +149,8 @@ const char* usageText() {
          "  --frames N          stop after N frames (0: right after the first level started)\n"
          "  --screenshot FILE   write the last shown frame as a 640x480 PNG when the run ends\n"
          "  --dump-state FILE   write the game state as JSON when the run ends\n"
+         "  --record FILE       write a journal of the game (seed, input, clock) to FILE\n"
+         "  --replay FILE       play the journal FILE back exactly (with --headless: no window)\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --help              show this text\n"
          "  --version           show the version\n";

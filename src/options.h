@@ -19,6 +19,8 @@ struct CommandLine {
   std::string screenshot;
   std::string dumpState;
   std::string dataDir;
+  std::string record;  // journal to write
+  std::string replay;  // journal to play back
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

@@ -21,7 +21,8 @@ void loseLife();
 void checkEffectTimers();
 
 // The Pause key, else the middle button: toggles pause, the music and the four
-// stopwatches, and shows "P a u s e".
+// stopwatches, and shows "P a u s e". Leaving the window pauses a playing game
+// the same way and leaves a paused one paused.
 void checkPauseToggle();
 
 // The G key switches the magnet off (with the power sound).

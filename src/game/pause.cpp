@@ -9,7 +9,10 @@ void checkPauseToggle() {
   GameState& g = game();
   // The middle button is read only when the Pause key reports nothing.
   const bool pressed = keyHit(kKeyPause) != 0 || mouseHit(kMouseMiddle) != 0;
-  if (!pressed) return;
+  // Leaving the window (focus lost, minimised) pauses like the Pause key, but
+  // never resumes: a paused game stays paused, whatever else was pressed.
+  const bool left = focusLost() != 0;
+  if (left ? g.paused == 1 : !pressed) return;
 
   g.paused = g.paused + 1;
   if (g.paused > 1) g.paused = 0;

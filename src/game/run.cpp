@@ -45,6 +45,10 @@ int runGame(const RunOptions& options) {
     const bool goOn = runFrame();
     frames += 1;
     if (options.frameEnd) options.frameEnd();
+    if (options.afterFrame && !options.afterFrame()) {
+      stopMusic();
+      break;
+    }
     if (goOn) continue;
 
     stopMusic();

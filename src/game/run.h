@@ -15,6 +15,9 @@ struct RunOptions {
   std::string dumpStatePath;    // write the state as JSON when the run ends
   std::function<void()> frameStart;  // called before every frame (the built-in player thinks here)
   std::function<void()> frameEnd;    // called after every frame, before a level change
+  // Called after frameEnd (journals, replay checks, the desktop pointer);
+  // false ends the run there, as the frame limit would.
+  std::function<bool()> afterFrame;
 };
 
 // Runs the game until the player leaves (or maxFrames is reached). Returns the

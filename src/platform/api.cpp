@@ -138,6 +138,7 @@ int keyHit(int key) { return live().input->keyHit(key); }
 void flushMouse() { live().input->flushMouse(); }
 void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
 bool appQuitRequested() { return live().input->quitRequested(); }
+int focusLost() { return live().input->focusLost(); }
 
 // Time -----------------------------------------------------------------------
 

@@ -82,6 +82,8 @@ void flushMouse();
 void moveMouse(int x, int y);
 // True once the player closed the window (the game treats it like Escape).
 bool appQuitRequested();
+// Times the game's window lost the input focus or was minimised since the last call; resets to 0.
+int focusLost();
 
 // Time -----------------------------------------------------------------------
 

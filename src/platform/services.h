@@ -58,6 +58,11 @@ class Input {
   virtual void moveMouse(int x, int y) = 0;
   // True once the window was closed by the user.
   virtual bool quitRequested() { return false; }
+  // Times the window lost the input focus or was minimised since the last call; resets to 0.
+  virtual int focusLost() { return 0; }
+  // Keeps the system pointer inside the window (true) or lets it go (false).
+  // Only the real input has a system pointer; the others ignore it.
+  virtual void setPointerConfined(bool confined) { (void)confined; }
 };
 
 class Clock {

@@ -43,3 +43,61 @@ TEST(BinaryRun, SeededRunsRepeatThemselvesExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string output;
+};
+
+Outcome runBrickfall(const std::string& args) {
+  const fs::path log = fs::temp_directory_path() / "brickfall-binary-run-test.log";
+  const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
+                              BRICKFALL_DATA_DIR + "' " + args + " > '" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream file(log);
+  std::stringstream text;
+  text << file.rdbuf();
+  outcome.output = text.str();
+  fs::remove(log);
+  return outcome;
+}
+
+TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
+  const fs::path dir = fs::temp_directory_path() / "brickfall-binary-replay";
+  fs::create_directories(dir);
+  const std::string journal = (dir / "g.rec").string();
+  const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
+  ASSERT_EQ(runBrickfall("--seed 23 --frames 300 --record '" + journal + "' --dump-state '" + a + "'")
+                .code,
+            0);
+  const Outcome replay = runBrickfall("--replay '" + journal + "' --dump-state '" + b + "'");
+  EXPECT_EQ(replay.code, 0) << replay.output;
+  auto read = [](const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  EXPECT_FALSE(read(a).empty());
+  EXPECT_EQ(read(a), read(b));
+
+  // The first 40 lines only.
+  std::ifstream in(journal);
+  std::ofstream cut(dir / "cut.rec");
+  std::string line;
+  for (int i = 0; i < 40 && std::getline(in, line); ++i) cut << line << '\n';
+  cut.close();
+  const Outcome refused = runBrickfall("--replay '" + (dir / "cut.rec").string() + "'");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.output, "brickfall: " + (dir / "cut.rec").string() +
+                                ":40: the journal stops before its end line (cut short?)\n");
+
+  EXPECT_EQ(runBrickfall("--replay '" + journal + "' --seed 4").code, 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -196,6 +196,28 @@ TEST_F(DesktopTest, PointerFollowsEventsThroughTheLetterbox) {
   EXPECT_EQ(input_->mouseY(), 479);
 }
 
+TEST_F(DesktopTest, FocusLossAndMinimisingAreCountedOnce) {
+  for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED,
+                     SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_RESTORED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    input_->handle(e);
+  }
+  EXPECT_EQ(input_->focusLost(), 2);
+  EXPECT_EQ(input_->focusLost(), 0);
+}
+
+TEST_F(DesktopTest, AReleasedPointerNoLongerMovesTheGamesPointer) {
+  input_->moveMouse(100, 240);
+  input_->setPointerConfined(false);
+  motion(5, 5);
+  EXPECT_EQ(input_->mouseX(), 100);
+  input_->setPointerConfined(true);
+  motion(0, 0);
+  EXPECT_EQ(input_->mouseX(), 0);
+}
+
 // The offscreen driver cannot move the system pointer; the game still reads
 // back where it put it, clamped to the screen.
 TEST_F(DesktopTest, MoveMouseKeepsTheLogicalPosition) {

@@ -29,6 +29,8 @@ int ScriptedInput::keyHit(int key) {
   return std::exchange(it->second, 0);
 }
 
+int ScriptedInput::focusLost() { return std::exchange(focusLosses_, 0); }
+
 void ScriptedInput::flushMouse() {
   for (int b = 0; b < 4; ++b) {
     down_[b] = false;

@@ -45,6 +45,7 @@ class ScriptedInput : public Input {
   void flushMouse() override;
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
+  int focusLost() override;
 
   // Test controls.
   void setPointer(int x, int y);   // clamped to the 640x480 screen
@@ -52,6 +53,7 @@ class ScriptedInput : public Input {
   void click(int button);          // one press (hit) without holding
   void pressKey(int key);
   void requestQuit() { quit_ = true; }
+  void loseFocus() { ++focusLosses_; }
   int moveMouseCalls() const { return moveCalls_; }
 
  private:
@@ -61,6 +63,7 @@ class ScriptedInput : public Input {
   std::map<int, int> keyHits_;
   int moveCalls_ = 0;
   bool quit_ = false;
+  int focusLosses_ = 0;
 };
 
 // One recorded drawing operation.

@@ -45,9 +45,14 @@ void SdlInput::handle(const SDL_Event& event) {
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         window_->repaint();
       }
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        ++focusLosses_;
+      }
       break;
     case SDL_MOUSEMOTION:
-      pointTo(event.motion.x, event.motion.y);
+      // A free pointer wandering over a paused game does not move the game's pointer.
+      if (!released_) pointTo(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -107,9 +112,24 @@ void SdlInput::moveMouse(int x, int y) {
   const int h = window_->screenHeight();
   x_ = std::clamp(x, 0, w - 1);
   y_ = std::clamp(y, 0, h - 1);
+  if (!released_) warpSystemPointer();
+}
+
+void SdlInput::warpSystemPointer() {
   if (window_->mode() == WindowMode::Offscreen) return;
-  const ScreenPoint p = screenToWindow(window_->letterbox(), w, h, x_, y_);
+  const ScreenPoint p =
+      screenToWindow(window_->letterbox(), window_->screenWidth(), window_->screenHeight(), x_, y_);
   SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
+}
+
+void SdlInput::setPointerConfined(bool confined) {
+  released_ = !confined;
+  if (confined == confined_ || window_->mode() == WindowMode::Offscreen) return;
+  confined_ = confined;
+  // The grab keeps absolute positions, so the paddle stays exactly under the
+  // pointer; coming back, the pointer starts where the game left it.
+  if (confined) warpSystemPointer();
+  SDL_SetWindowGrab(window_->window(), confined ? SDL_TRUE : SDL_FALSE);
 }
 
 }  // namespace bf

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/services.h"
 
@@ -23,21 +24,29 @@ class SdlInput : public Input {
   int mouseHit(int button) override;
   int keyHit(int key) override;
   void flushMouse() override;
-  // Keeps the position even where the system pointer cannot be moved.
+  // Keeps the position; the system pointer follows unless the game let it go
+  // (a paused game must not pull the free pointer back into its window).
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
+  int focusLost() override { return std::exchange(focusLosses_, 0); }
+  // Grabs the pointer in the window at the game's pointer position, or lets it go.
+  void setPointerConfined(bool confined) override;
 
   // Applies one event (pump uses it; tests feed events directly).
   void handle(const SDL_Event& event);
 
  private:
   void pointTo(int windowX, int windowY);
+  void warpSystemPointer();
   std::shared_ptr<SdlWindow> window_;
   int x_ = 0, y_ = 0;
   int down_[4] = {};
   int buttonHits_[4] = {};
   int escapeHits_ = 0, pauseHits_ = 0, gHits_ = 0;
   bool quit_ = false;
+  int focusLosses_ = 0;
+  bool confined_ = false;  // the window holds the system pointer
+  bool released_ = false;  // the game let the pointer go (paused, game over)
 };
 
 }  // namespace bf

@@ -1,0 +1,138 @@
+#include "game/journal_session.h"
+
+#include "game/state_hash.h"
+#include "platform/services.h"
+
+namespace bf {
+
+// Recording ----------------------------------------------------------------------
+
+bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
+                          std::string& error) {
+  std::vector<std::string> names;
+  for (const VariableDigest& d : stateDigests()) names.emplace_back(d.name);
+  writer_ = std::make_shared<JournalWriter>();
+  if (!writer_->open(path, seed, names, error)) return false;
+  Services& s = services();
+  s.input = std::make_shared<RecordingInput>(s.input, writer_);
+  s.clock = std::make_shared<RecordingClock>(s.clock, writer_);
+  return true;
+}
+
+namespace {
+std::vector<uint64_t> digestValues() {
+  std::vector<uint64_t> values;
+  for (const VariableDigest& d : stateDigests()) values.push_back(d.digest);
+  return values;
+}
+}  // namespace
+
+void GameRecording::frameEnd() {
+  frames_ += 1;
+  writer_->endFrame(stateHash());
+  if (frames_ % kJournalCheckInterval == 0) writer_->check(digestValues());
+}
+
+bool GameRecording::finish(std::string& error) {
+  writer_->check(digestValues());
+  return writer_->finish(frames_, error);
+}
+
+// Replaying -----------------------------------------------------------------------
+
+bool GameReplay::load(const std::string& path, std::string& error) {
+  path_ = path;
+  Journal journal;
+  if (!readJournalFile(path, journal, error)) return false;
+  player_ = std::make_shared<JournalPlayer>(std::move(journal));
+  return true;
+}
+
+void GameReplay::install(bool live) {
+  Services& s = services();
+  input_ = std::make_shared<ReplayInput>(player_, live ? s.input : nullptr);
+  s.input = input_;
+  s.clock = std::make_shared<ReplayClock>(player_, live ? s.clock : nullptr);
+}
+
+std::string GameReplay::differingVariables(const JournalCheck& check) const {
+  const Journal& journal = player_->journal();
+  std::string names;
+  auto add = [&names](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+  const std::vector<VariableDigest> now = stateDigests();
+  for (size_t i = 0; i < journal.variables.size(); ++i) {
+    const std::string& name = journal.variables[i];
+    bool found = false;
+    for (const VariableDigest& d : now) {
+      if (name != d.name) continue;
+      found = true;
+      if (uint8_t(d.digest) != check.digests[i]) add(name);
+    }
+    if (!found) add(name + " (not in this build)");
+  }
+  for (const VariableDigest& d : now) {
+    bool recorded = false;
+    for (const std::string& name : journal.variables) recorded = recorded || name == d.name;
+    if (!recorded) add(std::string(d.name) + " (not in the recording)");
+  }
+  return names;
+}
+
+bool GameReplay::frameEnd() {
+  frames_ += 1;
+  const Journal& journal = player_->journal();
+  if (!player_->endFrame(frames_) || player_->diverged()) {
+    report_ = path_ + ": the replay went another way at " + player_->divergence();
+    return false;
+  }
+  if (size_t(frames_) > journal.frames.size()) return false;
+  const JournalFrame& recorded = journal.frames[size_t(frames_ - 1)];
+  if (firstDifference_ == 0 && stateHash() != recorded.stateHash) firstDifference_ = frames_;
+
+  // The check lines that follow this frame (the journal's last one belongs to the run's end).
+  while (nextCheck_ + 1 < journal.checks.size() &&
+         journal.checks[nextCheck_].afterFrames < frames_)
+    ++nextCheck_;
+  const bool checkHere = nextCheck_ + 1 < journal.checks.size() &&
+                         journal.checks[nextCheck_].afterFrames == frames_;
+  if (firstDifference_ == 0) {
+    if (input_ && input_->viewerQuit()) return false;
+    return true;
+  }
+  // From the first differing frame the replay runs on to the next check line,
+  // where the journal can say which variables differ.
+  const std::string first = path_ + ": the state differs from the recording at frame " +
+                            std::to_string(firstDifference_) + " (line " +
+                            std::to_string(journal.frames[size_t(firstDifference_ - 1)].line) + ")";
+  if (checkHere) {
+    const std::string names = differingVariables(journal.checks[nextCheck_]);
+    report_ = first + "; at frame " + std::to_string(frames_) +
+              (names.empty() ? " the variables' digests still agree"
+                             : " these differ: " + names);
+    return false;
+  }
+  if (frames_ - firstDifference_ >= kJournalCheckInterval || size_t(frames_) == journal.frames.size()) {
+    report_ = first;
+    return false;
+  }
+  return true;
+}
+
+bool GameReplay::finish() {
+  if (!report_.empty()) return false;
+  const Journal& journal = player_->journal();
+  if (firstDifference_ != 0) {
+    report_ = path_ + ": the state differs from the recording at frame " +
+              std::to_string(firstDifference_);
+    return false;
+  }
+  // A run cut short by --frames or by the viewer ends before the last check's moment.
+  if (size_t(frames_) != journal.frames.size() || journal.checks.empty()) return true;
+  const std::string names = differingVariables(journal.checks.back());
+  if (names.empty()) return true;
+  report_ = path_ + ": at the end of the run (line " + std::to_string(journal.checks.back().line) +
+            ") these differ from the recording: " + names;
+  return false;
+}
+
+}  // namespace bf

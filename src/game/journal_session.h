@@ -1,0 +1,61 @@
+// Recording a game into a journal and replaying one: the glue between runGame's
+// frame hook, the state hash and the journal services.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/journal/journal_services.h"
+
+namespace bf {
+
+class GameRecording {
+ public:
+  // Wraps the installed Input and Clock (the last installed, an autoplayer
+  // included) in recorders. False with a one-line reason when `path` cannot be written.
+  bool start(const std::string& path, std::optional<int64_t> seed, std::string& error);
+  // After each frame: the frame's line, and a check line every 64 frames.
+  void frameEnd();
+  // After the run: the last check line, the end line, and the file.
+  bool finish(std::string& error);
+
+ private:
+  std::shared_ptr<JournalWriter> writer_;
+  int frames_ = 0;
+};
+
+class GameReplay {
+ public:
+  // Reads the journal; false with "FILE:LINE: reason".
+  bool load(const std::string& path, std::string& error);
+  std::optional<int64_t> seed() const { return player_->journal().seed; }
+  int recordedFrames() const { return int(player_->journal().frames.size()); }
+  // Puts the replaying Input and Clock in place of the installed ones. With
+  // `live`, the installed ones stay behind them to keep a window responsive and paced.
+  void install(bool live);
+  // After each frame: checks the questions and the state hash. False ends the
+  // run: the replay diverged, or the viewer closed the window.
+  bool frameEnd();
+  // After the run: compares the state with the journal's last check. True when
+  // the replay matched the recording everywhere it was compared.
+  bool finish();
+  // The frames run so far.
+  int frames() const { return frames_; }
+  // What differed, in one line ("" while nothing did).
+  const std::string& report() const { return report_; }
+
+ private:
+  // The names of the variables whose digests differ from the check's ("" when none).
+  std::string differingVariables(const JournalCheck& check) const;
+  std::string path_;
+  std::shared_ptr<JournalPlayer> player_;
+  std::shared_ptr<ReplayInput> input_;
+  int frames_ = 0;
+  int firstDifference_ = 0;
+  size_t nextCheck_ = 0;
+  std::string report_;
+};
+
+}  // namespace bf

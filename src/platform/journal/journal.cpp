@@ -1,0 +1,464 @@
+#include "platform/journal/journal.h"
+
+#include "platform/safe_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace bf {
+namespace {
+
+constexpr size_t kMaxAnswers = size_t(1) << 24;
+constexpr int64_t kMaxRepeat = 1 << 16;
+constexpr size_t kMaxFileBytes = size_t(256) << 20;
+constexpr size_t kMaxVariables = 4096;
+constexpr const char* kMagic = "brickfall-journal";
+
+char questionLetter(Question q) {
+  switch (q) {
+    case Question::Clock: return 't';
+    case Question::MouseX: return 'x';
+    case Question::MouseY: return 'y';
+    case Question::MouseDown: return 'd';
+    case Question::MouseHit: return 'h';
+    case Question::KeyHit: return 'k';
+    case Question::Quit: return 'q';
+    case Question::FocusLost: return 'f';
+  }
+  return '?';
+}
+
+bool takesArgument(Question q) {
+  return q == Question::MouseDown || q == Question::MouseHit || q == Question::KeyHit;
+}
+
+// One answer as a token; a clock answer holds its delta here.
+std::string token(const Answer& a) {
+  std::string text(1, questionLetter(a.question));
+  if (a.question == Question::Clock) {
+    if (a.value >= 0) text += '+';
+    return text + std::to_string(a.value);
+  }
+  if (takesArgument(a.question)) text += std::to_string(a.argument);
+  return text + '=' + std::to_string(a.value);
+}
+
+// Tokens with runs of equal answers written once with "*N".
+std::string joinRuns(const std::vector<Answer>& answers) {
+  std::string text;
+  for (size_t i = 0; i < answers.size();) {
+    size_t run = 1;
+    while (i + run < answers.size() && answers[i + run] == answers[i]) ++run;
+    if (!text.empty()) text += ' ';
+    text += token(answers[i]);
+    if (run > 1) text += '*' + std::to_string(run);
+    i += run;
+  }
+  return text;
+}
+
+std::string hex32(uint32_t value) {
+  char buffer[9];
+  std::snprintf(buffer, sizeof buffer, "%08x", value);
+  return buffer;
+}
+
+template <class Int>
+bool parseNumber(std::string_view text, Int& out) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  if (*begin == '+') {
+    ++begin;
+    if (begin == text.data() + text.size() || *begin == '-') return false;
+  }
+  const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool parseHex(std::string_view text, std::vector<uint8_t>& out) {
+  if (text.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(uint8_t(high * 16 + low));
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// Parses one token into `answer` (a clock answer as its delta) and its repeat count.
+bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::string& why) {
+  repeat = 1;
+  if (const size_t star = word.find('*'); star != std::string_view::npos) {
+    if (!parseNumber(word.substr(star + 1), repeat) || repeat < 1 || repeat > kMaxRepeat) {
+      why = "bad repeat count in '" + std::string(word) + "'";
+      return false;
+    }
+    word = word.substr(0, star);
+  }
+  why = "unknown answer '" + std::string(word) + "'";
+  if (word.size() < 2) return false;
+  answer = Answer{};
+  switch (word[0]) {
+    case 't': answer.question = Question::Clock; break;
+    case 'x': answer.question = Question::MouseX; break;
+    case 'y': answer.question = Question::MouseY; break;
+    case 'd': answer.question = Question::MouseDown; break;
+    case 'h': answer.question = Question::MouseHit; break;
+    case 'k': answer.question = Question::KeyHit; break;
+    case 'q': answer.question = Question::Quit; break;
+    case 'f': answer.question = Question::FocusLost; break;
+    default: return false;
+  }
+  std::string_view rest = word.substr(1);
+  if (answer.question == Question::Clock) {
+    if (rest[0] != '+' && rest[0] != '-') return false;
+    return parseNumber(rest, answer.value);
+  }
+  const size_t equals = rest.find('=');
+  if (equals == std::string_view::npos) return false;
+  if (takesArgument(answer.question)) {
+    if (!parseNumber(rest.substr(0, equals), answer.argument)) return false;
+  } else if (equals != 0) {
+    return false;
+  }
+  return parseNumber(rest.substr(equals + 1), answer.value);
+}
+
+class Parser {
+ public:
+  Parser(Journal& out, JournalError& error) : out_(out), error_(error) {}
+
+  bool parse(std::string_view text) {
+    out_ = Journal{};
+    int lineNumber = 0;
+    size_t position = 0;
+    while (position < text.size()) {
+      const size_t end = text.find('\n', position);
+      ++lineNumber;
+      // The writer ends every line: a last line without its end was cut off.
+      if (end == std::string_view::npos) return fail(lineNumber, "the line is cut short (no line end)");
+      std::string_view line = text.substr(position, end - position);
+      position = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!parseLine(line, lineNumber)) {
+        error_.line = lineNumber;
+        return false;
+      }
+    }
+    if (lineNumber == 0) return fail(1, "empty file, not a brickfall journal");
+    if (!ended_) return fail(lineNumber, "the journal stops before its end line (cut short?)");
+    return true;
+  }
+
+ private:
+  bool fail(int line, std::string message) {
+    error_.line = line;
+    error_.message = std::move(message);
+    return false;
+  }
+  bool reason(std::string message) {
+    error_.message = std::move(message);
+    return false;
+  }
+
+  bool parseLine(std::string_view line, int lineNumber) {
+    if (lineNumber == 1) {
+      const auto words = splitWords(line);
+      if (words.size() != 2 || words[0] != kMagic) return reason("not a brickfall journal");
+      int version = 0;
+      if (!parseNumber(words[1], version) || version < 1) return reason("not a brickfall journal");
+      if (version > kJournalVersion)
+        return reason("journal version " + std::to_string(version) +
+                      " is newer than this brickfall reads (" + std::to_string(kJournalVersion) +
+                      ")");
+      return true;
+    }
+    const auto words = splitWords(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    if (ended_) return reason("text after the end line");
+    const std::string_view head = words[0];
+    if (head == "seed") return parseSeed(words);
+    if (head == "variables") return parseVariables(words);
+    if (head == "check") return parseCheck(words, lineNumber);
+    if (head == "end") return parseEnd(words, lineNumber);
+    return parseFrame(words, lineNumber);
+  }
+
+  bool parseSeed(const std::vector<std::string_view>& words) {
+    if (seenSeed_) return reason("a second seed line");
+    if (!out_.frames.empty()) return reason("the seed line comes after the first frame");
+    if (words.size() != 2) return reason("the seed line needs one value");
+    seenSeed_ = true;
+    if (words[1] == "clock") return true;
+    int64_t seed = 0;
+    if (!parseNumber(words[1], seed)) return reason("bad seed '" + std::string(words[1]) + "'");
+    out_.seed = seed;
+    return true;
+  }
+
+  bool parseVariables(const std::vector<std::string_view>& words) {
+    if (!out_.variables.empty() || !out_.frames.empty() || !out_.checks.empty())
+      return reason("the variables line comes once, before the frames");
+    if (words.size() - 1 > kMaxVariables) return reason("too many variables");
+    for (size_t i = 1; i < words.size(); ++i) out_.variables.emplace_back(words[i]);
+    return true;
+  }
+
+  bool parseCheck(const std::vector<std::string_view>& words, int lineNumber) {
+    JournalCheck check;
+    if (words.size() != 2 || !parseHex(words[1], check.digests) ||
+        check.digests.size() != out_.variables.size())
+      return reason("a check line needs two hex digits for each of the " +
+                    std::to_string(out_.variables.size()) + " variables");
+    check.afterFrames = int(out_.frames.size());
+    check.line = lineNumber;
+    out_.checks.push_back(std::move(check));
+    return true;
+  }
+
+  // Appends the tokens' answers (clock answers still as deltas) to `into`.
+  bool parseTokens(const std::vector<std::string_view>& words, size_t first, size_t last,
+                   std::vector<Answer>& into) {
+    for (size_t i = first; i < last; ++i) {
+      Answer answer;
+      int64_t repeat = 1;
+      std::string why;
+      if (!parseToken(words[i], answer, repeat, why)) return reason(why);
+      if (out_.answers.size() + into.size() + size_t(repeat) > kMaxAnswers)
+        return reason("too many answers for one journal");
+      into.insert(into.end(), size_t(repeat), answer);
+    }
+    return true;
+  }
+
+  // Turns the clock deltas into readings and appends the answers to the journal.
+  bool append(const std::vector<Answer>& answers) {
+    for (Answer answer : answers) {
+      if (answer.question == Question::Clock) {
+        const int64_t reading = int64_t(clock_) + answer.value;
+        if (reading < std::numeric_limits<int32_t>::min() ||
+            reading > std::numeric_limits<int32_t>::max())
+          return reason("clock reading out of range");
+        clock_ = int32_t(reading);
+        answer.value = clock_;
+      }
+      out_.answers.push_back(answer);
+    }
+    return true;
+  }
+
+  bool parseFrame(const std::vector<std::string_view>& words, int lineNumber) {
+    if (!seenSeed_) return reason("a frame before the seed line");
+    const size_t n = words.size();
+    if (n < 2 || words[n - 2] != ":")
+      return reason("a frame line ends with ' : ' and the state hash");
+    JournalFrame frame;
+    if (words[n - 1].size() != 8 || !parseHex(words[n - 1], hashBytes_))
+      return reason("bad state hash '" + std::string(words[n - 1]) + "'");
+    for (uint8_t byte : hashBytes_) frame.stateHash = frame.stateHash << 8 | byte;
+
+    std::vector<Answer> answers;
+    if (words[0] == "=") {
+      std::vector<Answer> overrides;
+      if (!parseTokens(words, 1, n - 2, overrides)) return false;
+      answers = previous_;
+      size_t cursor = 0;
+      for (const Answer& change : overrides) {
+        while (cursor < answers.size() && !answers[cursor].sameQuestion(change)) ++cursor;
+        if (cursor == answers.size())
+          return reason("'" + token(change) + "' has no matching answer in the previous frame");
+        answers[cursor++] = change;
+      }
+      if (out_.answers.size() + answers.size() > kMaxAnswers)
+        return reason("too many answers for one journal");
+    } else if (!parseTokens(words, 0, n - 2, answers)) {
+      return false;
+    }
+    frame.firstAnswer = out_.answers.size();
+    frame.answerCount = answers.size();
+    frame.line = lineNumber;
+    if (!append(answers)) return false;
+    previous_ = std::move(answers);
+    out_.frames.push_back(frame);
+    return true;
+  }
+
+  bool parseEnd(const std::vector<std::string_view>& words, int lineNumber) {
+    int64_t frames = -1;
+    if (words.size() < 2 || !parseNumber(words[1], frames) || frames < 0)
+      return reason("the end line starts with the number of frames");
+    if (size_t(frames) != out_.frames.size())
+      return reason("the end line counts " + std::to_string(frames) + " frames, the journal has " +
+                    std::to_string(out_.frames.size()));
+    std::vector<Answer> answers;
+    if (!parseTokens(words, 2, words.size(), answers)) return false;
+    out_.endFirstAnswer = out_.answers.size();
+    out_.endAnswerCount = answers.size();
+    out_.endLine = lineNumber;
+    if (!append(answers)) return false;
+    ended_ = true;
+    return true;
+  }
+
+  Journal& out_;
+  JournalError& error_;
+  bool seenSeed_ = false;
+  bool ended_ = false;
+  int32_t clock_ = 0;
+  std::vector<Answer> previous_;
+  std::vector<uint8_t> hashBytes_;
+};
+
+}  // namespace
+
+std::string describeQuestion(const Answer& a) {
+  switch (a.question) {
+    case Question::Clock: return "milliseconds()";
+    case Question::MouseX: return "mouseX()";
+    case Question::MouseY: return "mouseY()";
+    case Question::MouseDown: return "mouseDown(" + std::to_string(a.argument) + ")";
+    case Question::MouseHit: return "mouseHit(" + std::to_string(a.argument) + ")";
+    case Question::KeyHit: return "keyHit(" + std::to_string(a.argument) + ")";
+    case Question::Quit: return "quitRequested()";
+    case Question::FocusLost: return "focusLost()";
+  }
+  return "?";
+}
+
+bool parseJournal(std::string_view text, Journal& out, JournalError& error) {
+  Parser parser(out, error);
+  return parser.parse(text);
+}
+
+bool readJournalFile(const std::string& path, Journal& out, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = path + ": cannot open the journal: " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    text.append(buffer, size_t(file.gcount()));
+    if (text.size() > kMaxFileBytes) {
+      error = path + ":1: too large for a journal";
+      return false;
+    }
+  }
+  JournalError why;
+  if (!parseJournal(text, out, why)) {
+    error = path + ":" + std::to_string(why.line) + ": " + why.message;
+    return false;
+  }
+  return true;
+}
+
+bool journalBytesParse(const uint8_t* data, size_t size) {
+  Journal journal;
+  JournalError error;
+  return parseJournal(std::string_view(reinterpret_cast<const char*>(data), size), journal, error);
+}
+
+// Writer -----------------------------------------------------------------------
+
+bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
+                         const std::vector<std::string>& variables, std::string& error) {
+  path_ = path;
+  // Find out now, not after the game, that the file cannot be written.
+  if (!writeJournalText(path, "", error)) return false;
+  text_ = std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + '\n';
+  text_ += "seed " + (seed ? std::to_string(*seed) : std::string("clock")) + '\n';
+  text_ += "variables";
+  for (const std::string& name : variables) text_ += ' ' + name;
+  text_ += '\n';
+  open_ = true;
+  return true;
+}
+
+void JournalWriter::answer(const Answer& answer) {
+  Answer kept = answer;
+  if (answer.question == Question::Clock) {
+    kept.value = int32_t(int64_t(answer.value) - lastClock_);
+    lastClock_ = answer.value;
+  }
+  current_.push_back(kept);
+}
+
+void JournalWriter::endFrame(uint32_t stateHash) {
+  const std::string full = joinRuns(current_);
+  std::string line = full;
+  bool sameQuestions = current_.size() == previous_.size();
+  for (size_t i = 0; sameQuestions && i < current_.size(); ++i)
+    sameQuestions = current_[i].sameQuestion(previous_[i]);
+  if (sameQuestions) {
+    // Only the answers that changed, each with the unchanged answers to the same
+    // question that come before it since the last change (the reader counts them).
+    std::vector<Answer> changes;
+    size_t cursor = 0;
+    for (size_t i = 0; i < current_.size(); ++i) {
+      if (current_[i] == previous_[i]) continue;
+      for (size_t j = cursor; j < i; ++j)
+        if (current_[j].sameQuestion(current_[i])) changes.push_back(current_[j]);
+      changes.push_back(current_[i]);
+      cursor = i + 1;
+    }
+    const std::string diff = changes.empty() ? "=" : "= " + joinRuns(changes);
+    if (diff.size() < full.size() || current_.empty()) line = diff;
+  }
+  text_ += line.empty() ? ":" : line + " :";
+  text_ += ' ' + hex32(stateHash) + '\n';
+  previous_ = std::move(current_);
+  current_.clear();
+}
+
+void JournalWriter::check(const std::vector<uint64_t>& digests) {
+  text_ += "check ";
+  for (uint64_t digest : digests) {
+    char buffer[3];
+    std::snprintf(buffer, sizeof buffer, "%02x", unsigned(digest & 0xff));
+    text_ += buffer;
+  }
+  text_ += '\n';
+}
+
+bool JournalWriter::finish(int frames, std::string& error) {
+  if (!open_) return true;
+  open_ = false;
+  text_ += "end " + std::to_string(frames);
+  if (!current_.empty()) text_ += ' ' + joinRuns(current_);
+  text_ += '\n';
+  current_.clear();
+  return writeJournalText(path_, text_, error);
+}
+
+bool writeJournalText(const std::string& path, const std::string& text, std::string& error) {
+  std::string why;
+  if (writeFileSafely(path, text, &why)) return true;
+  error = "cannot write journal " + why;
+  return false;
+}
+
+}  // namespace bf

@@ -1,0 +1,114 @@
+// The replay journal: everything the Input and Clock services answered one game,
+// in call order, frame by frame, with the state hash at each frame's end.
+//
+// Versioned, line-oriented text (version 1):
+//   brickfall-journal 1
+//   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
+//   variables NAME ...      the names the check lines' digests stand for, in order
+//   FRAME LINE              one per frame: answers, then " : " and the state hash (8 hex digits)
+//   check HEX               every 64th frame and at the end: two hex digits per variable
+//   end N [ANSWERS]         N frames were run; the answers given after the last frame
+// Answers: t+N / t-N milliseconds() N after the previous reading (the first after 0),
+//   x=V mouseX, y=V mouseY, dB=V mouseDown(B), hB=V mouseHit(B), kK=V keyHit(K),
+//   q=V quitRequested, f=V focusLost; "*N" after an answer repeats it N times.
+// A frame line that starts with "=" asks the same questions as the previous frame with the
+// same answers, except that each answer after the "=" replaces the next one to its question.
+// Lines starting with "#" are comments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bf {
+
+// The questions the game asks the platform, each answered by one number.
+enum class Question : uint8_t { Clock, MouseX, MouseY, MouseDown, MouseHit, KeyHit, Quit, FocusLost };
+
+struct Answer {
+  Question question = Question::Clock;
+  int32_t argument = 0;  // the button or key
+  int32_t value = 0;     // the answer; milliseconds as the clock read them
+  bool sameQuestion(const Answer& other) const {
+    return question == other.question && argument == other.argument;
+  }
+  bool operator==(const Answer&) const = default;
+};
+
+// "mouseHit(1)", "milliseconds()", ...
+std::string describeQuestion(const Answer& answer);
+
+struct JournalFrame {
+  size_t firstAnswer = 0;
+  size_t answerCount = 0;
+  uint32_t stateHash = 0;
+  int line = 0;
+};
+
+struct JournalCheck {
+  int afterFrames = 0;           // the check follows this many frames
+  std::vector<uint8_t> digests;  // one per variable name
+  int line = 0;
+};
+
+constexpr int kJournalVersion = 1;
+// Frames between two check lines.
+constexpr int kJournalCheckInterval = 64;
+
+struct Journal {
+  std::optional<int64_t> seed;          // none: the start-up took the clock's reading
+  std::vector<std::string> variables;   // names of the check digests
+  std::vector<Answer> answers;          // every frame's answers, then the end's
+  std::vector<JournalFrame> frames;
+  std::vector<JournalCheck> checks;
+  size_t endFirstAnswer = 0, endAnswerCount = 0;
+  int endLine = 0;
+};
+
+struct JournalError {
+  int line = 0;  // 1-based
+  std::string message;
+};
+
+// Parses journal text. False with the line and the reason when it is damaged,
+// cut short or not a journal. Never throws; sizes are bounded.
+bool parseJournal(std::string_view text, Journal& out, JournalError& error);
+
+// Reads and parses a journal file; on failure `error` is one line "FILE:LINE: reason".
+bool readJournalFile(const std::string& path, Journal& out, std::string& error);
+
+// The entry point for a fuzzer: true when the bytes are a valid journal.
+bool journalBytesParse(const uint8_t* data, size_t size);
+
+// Writes the whole journal text to `path`; false with a one-line reason.
+bool writeJournalText(const std::string& path, const std::string& text, std::string& error);
+
+// Builds a journal as the game runs (answers as they come, a line per frame)
+// and writes the file when the game ends.
+class JournalWriter {
+ public:
+  // Opens `path` and writes the header. False with a one-line reason.
+  bool open(const std::string& path, std::optional<int64_t> seed,
+            const std::vector<std::string>& variables, std::string& error);
+  bool isOpen() const { return open_; }
+  void answer(const Answer& answer);
+  // Ends a frame with the state hash of its end.
+  void endFrame(uint32_t stateHash);
+  // A check line with one digest per variable (the low 8 bits are kept).
+  void check(const std::vector<uint64_t>& digests);
+  // Adds the end line (with the answers since the last frame) and writes the
+  // file. False with a one-line reason when it cannot be written.
+  bool finish(int frames, std::string& error);
+
+ private:
+  std::string path_;
+  std::string text_;
+  bool open_ = false;
+  std::vector<Answer> current_, previous_;  // clock answers as deltas
+  int32_t lastClock_ = 0;
+};
+
+}  // namespace bf

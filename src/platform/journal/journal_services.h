@@ -1,0 +1,132 @@
+// The Input and Clock services of recording and replaying: recorders that pass
+// every question on and log the answer in call order, and players that answer
+// from a journal and notice when the game asks something else than was recorded.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/journal/journal.h"
+#include "platform/services.h"
+
+namespace bf {
+
+// Passes everything to `inner` and logs each answer to `writer`.
+class RecordingInput : public Input {
+ public:
+  RecordingInput(std::shared_ptr<Input> inner, std::shared_ptr<JournalWriter> writer)
+      : inner_(std::move(inner)), writer_(std::move(writer)) {}
+  void pump() override { inner_->pump(); }
+  int mouseX() override { return log(Question::MouseX, 0, inner_->mouseX()); }
+  int mouseY() override { return log(Question::MouseY, 0, inner_->mouseY()); }
+  int mouseDown(int button) override {
+    return log(Question::MouseDown, button, inner_->mouseDown(button));
+  }
+  int mouseHit(int button) override {
+    return log(Question::MouseHit, button, inner_->mouseHit(button));
+  }
+  int keyHit(int key) override { return log(Question::KeyHit, key, inner_->keyHit(key)); }
+  void flushMouse() override { inner_->flushMouse(); }
+  void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
+  bool quitRequested() override { return log(Question::Quit, 0, inner_->quitRequested()) != 0; }
+  int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
+  void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
+
+ private:
+  int log(Question question, int argument, int value) {
+    writer_->answer(Answer{question, argument, value});
+    return value;
+  }
+  std::shared_ptr<Input> inner_;
+  std::shared_ptr<JournalWriter> writer_;
+};
+
+class RecordingClock : public Clock {
+ public:
+  RecordingClock(std::shared_ptr<Clock> inner, std::shared_ptr<JournalWriter> writer)
+      : inner_(std::move(inner)), writer_(std::move(writer)) {}
+  int milliseconds() override {
+    const int now = inner_->milliseconds();
+    writer_->answer(Answer{Question::Clock, 0, now});
+    return now;
+  }
+  void sleepMs(int ms) override { inner_->sleepMs(ms); }
+  void frameShown() override { inner_->frameShown(); }
+
+ private:
+  std::shared_ptr<Clock> inner_;
+  std::shared_ptr<JournalWriter> writer_;
+};
+
+// Hands out a journal's answers in order, frame by frame.
+class JournalPlayer {
+ public:
+  explicit JournalPlayer(Journal journal) : journal_(std::move(journal)) {}
+  const Journal& journal() const { return journal_; }
+
+  // The recorded answer to the game's next question. When the journal has
+  // another question next (or no answer left in this frame) the replay has
+  // diverged: that is kept for diverged(), and a stand-in answer that lets the
+  // frame finish comes back (the clock moves on by 1 ms a reading).
+  int answer(Question question, int argument);
+
+  // Ends frame `frame` (1-based); false when the game asked fewer questions than were recorded.
+  bool endFrame(int frame);
+  // True once the game asked a question the journal did not have next.
+  bool diverged() const { return !divergence_.empty(); }
+  // What went wrong, in words: the frame, the question, the journal line.
+  const std::string& divergence() const { return divergence_; }
+
+ private:
+  size_t limit() const;
+  Journal journal_;
+  size_t next_ = 0;   // the next answer
+  int frame_ = 0;     // frames ended so far
+  int32_t lastClock_ = 0;
+  int32_t lastX_ = 320, lastY_ = 240;
+  std::string divergence_;
+};
+
+// Answers the game's input questions from the journal. `live` (may be null)
+// is the real input, kept pumped so the window stays responsive.
+class ReplayInput : public Input {
+ public:
+  ReplayInput(std::shared_ptr<JournalPlayer> player, std::shared_ptr<Input> live)
+      : player_(std::move(player)), live_(std::move(live)) {}
+  void pump() override {
+    if (live_) live_->pump();
+  }
+  int mouseX() override { return player_->answer(Question::MouseX, 0); }
+  int mouseY() override { return player_->answer(Question::MouseY, 0); }
+  int mouseDown(int button) override { return player_->answer(Question::MouseDown, button); }
+  int mouseHit(int button) override { return player_->answer(Question::MouseHit, button); }
+  int keyHit(int key) override { return player_->answer(Question::KeyHit, key); }
+  void flushMouse() override {}
+  void moveMouse(int, int) override {}
+  bool quitRequested() override { return player_->answer(Question::Quit, 0) != 0; }
+  int focusLost() override { return player_->answer(Question::FocusLost, 0); }
+  // The viewer of a windowed replay closed its window.
+  bool viewerQuit() { return live_ && live_->quitRequested(); }
+
+ private:
+  std::shared_ptr<JournalPlayer> player_;
+  std::shared_ptr<Input> live_;
+};
+
+// Answers the clock from the journal. With `pace` (may be null) the game's
+// sleeps really sleep, so a replay in a window runs at about the recorded speed.
+class ReplayClock : public Clock {
+ public:
+  ReplayClock(std::shared_ptr<JournalPlayer> player, std::shared_ptr<Clock> pace)
+      : player_(std::move(player)), pace_(std::move(pace)) {}
+  int milliseconds() override { return player_->answer(Question::Clock, 0); }
+  void sleepMs(int ms) override {
+    if (pace_) pace_->sleepMs(ms);
+  }
+
+ private:
+  std::shared_ptr<JournalPlayer> player_;
+  std::shared_ptr<Clock> pace_;
+};
+
+}  // namespace bf

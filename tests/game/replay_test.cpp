@@ -1,0 +1,170 @@
+// Recording a headless game and replaying it: the replay ends in the same
+// state, a changed answer is caught at its frame with the variables it changed,
+// and the state hash reads every field the state dump shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "entities/capsule.h"
+#include "entities/particle.h"
+#include "entities/trail.h"
+#include "game/journal_session.h"
+#include "game/run.h"
+#include "game/state_dump.h"
+#include "game/state_hash.h"
+#include "game_fixture.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace bf::test {
+namespace {
+
+class ReplayTest : public HeadlessGameTest {
+ protected:
+  const std::string path = (fs::temp_directory_path() / "brickfall-replay-test.rec").string();
+  void TearDown() override {
+    fs::remove(path);
+    HeadlessGameTest::TearDown();
+  }
+
+  // A scripted game of `frames` frames: the pointer sweeps, a click, the Pause
+  // key twice and the right button held a while. Returns the final state dump.
+  std::string recordGame(int frames) {
+    headless.clock->setMsPerShownFrame(13);
+    GameRecording recording;
+    std::string error;
+    EXPECT_TRUE(recording.start(path, 11, error)) << error;
+    int frame = 0;
+    RunOptions options;
+    options.seed = 11;
+    options.maxFrames = frames;
+    options.afterFrame = [&]() {
+      recording.frameEnd();
+      ++frame;
+      headless.input->setPointer(100 + (frame * 7) % 440, 240);
+      if (frame == 20) headless.input->click(kMouseLeft);
+      if (frame == 40 || frame == 70) headless.input->pressKey(kKeyPause);
+      headless.input->setButton(kMouseRight, frame > 90 && frame < 120);
+      return true;
+    };
+    EXPECT_EQ(runGame(options), 0);
+    EXPECT_TRUE(recording.finish(error)) << error;
+    return stateDumpJson(frames);
+  }
+
+  // Replays the journal on fresh services; the final state dump, and the replay's verdict.
+  std::string replayGame(const std::string& journal, bool& matched, std::string& report) {
+    resetGame();
+    installHeadlessServices(0);
+    GameReplay replay;
+    std::string error;
+    EXPECT_TRUE(replay.load(journal, error)) << error;
+    replay.install(false);
+    RunOptions options;
+    options.seed = replay.seed();
+    options.maxFrames = replay.recordedFrames();
+    options.afterFrame = [&]() { return replay.frameEnd(); };
+    EXPECT_EQ(runGame(options), 0);
+    matched = replay.finish();
+    report = replay.report();
+    return stateDumpJson(replay.frames());
+  }
+
+  static std::string readText(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(ReplayTest, AReplayEndsInTheRecordedState) {
+  const std::string recorded = recordGame(150);
+  bool matched = false;
+  std::string report;
+  EXPECT_EQ(replayGame(path, matched, report), recorded);
+  EXPECT_TRUE(matched) << report;
+  EXPECT_NE(recorded.find("\"paused\":0"), std::string::npos);
+}
+
+TEST_F(ReplayTest, AChangedClockReadingIsCaughtAtItsFrameWithTheVariablesItMoved) {
+  recordGame(150);
+  // Frame 100's line (after three header lines and the check line of frame 64):
+  // one clock reading comes 500 ms later, and so does every reading after it.
+  std::string text = readText(path);
+  size_t line = 0;
+  for (int i = 0; i < 3 + 99 + 1; ++i) line = text.find('\n', line) + 1;
+  const std::string before = text.substr(line, text.find('\n', line) - line);
+  std::string after = std::regex_replace(before, std::regex("t\\+[0-9]+"), "t+500",
+                                         std::regex_constants::format_first_only);
+  if (after == before) after = "= t+500" + before.substr(1);
+  text.replace(line, before.size(), after);
+  const std::string changed = path + ".changed";
+  std::ofstream(changed) << text;
+
+  bool matched = true;
+  std::string report;
+  replayGame(changed, matched, report);
+  fs::remove(changed);
+  EXPECT_FALSE(matched);
+  EXPECT_NE(report.find("at frame 100 (line 104)"), std::string::npos) << report;
+  EXPECT_NE(report.find("at frame 128 these differ: "), std::string::npos) << report;
+  EXPECT_NE(report.find("lastFrameMs"), std::string::npos) << report;
+  EXPECT_EQ(report.find("score"), std::string::npos) << report;
+}
+
+// The key names of the dump: "score" for variables, "balls.x" for entity fields.
+std::set<std::string> dumpNames(const std::string& json) {
+  std::set<std::string> names;
+  int depth = 0;
+  std::string lastTop;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    if (c != '"') continue;
+    const size_t close = json.find('"', i + 1);
+    const std::string key = json.substr(i + 1, close - i - 1);
+    i = close;
+    if (depth == 1) {
+      lastTop = key;
+      if (key != "frames") names.insert(key);
+    } else if (depth == 3) {
+      names.insert(lastTop + "." + key);
+    }
+  }
+  return names;
+}
+
+TEST_F(ReplayTest, TheStateHashReadsEveryFieldOfTheStateDump) {
+  startFirstLevel();
+  Capsule::create(100, 100, 3);
+  Particle::create(100, 100, 2, 0);
+  Trail::create(100, 100, 255, 255, 255);
+  const std::vector<std::string> hashed = stateHashFieldNames();
+  EXPECT_EQ(std::set<std::string>(hashed.begin(), hashed.end()), dumpNames(stateDumpJson(0)));
+
+  // And it sees a change in each kind of place.
+  const uint32_t before = stateHash();
+  GameState& g = game();
+  auto changes = [&](auto edit, auto undo) {
+    edit();
+    const bool changed = stateHash() != before;
+    undo();
+    return changed;
+  };
+  EXPECT_TRUE(changes([&] { g.score += 1; }, [&] { g.score -= 1; }));
+  EXPECT_TRUE(changes([&] { g.brickGrid[20][20] = 9; }, [&] { g.brickGrid[20][20] = 0; }));
+  EXPECT_TRUE(changes([&] { g.sceneAlpha = -g.sceneAlpha; }, [&] { g.sceneAlpha = -g.sceneAlpha; }));
+  EXPECT_TRUE(changes([&] { g.warpStopwatch.running ^= 1; }, [&] { g.warpStopwatch.running ^= 1; }));
+  EXPECT_TRUE(changes([&] { g.trailList.clear(); }, [] {}));
+}
+
+}  // namespace
+}  // namespace bf::test

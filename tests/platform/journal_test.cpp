@@ -1,0 +1,218 @@
+// The replay journal's text: what the writer makes reads back as the same
+// answers, repeated frames shrink to a few characters, and a damaged, cut or
+// foreign file is refused with the line that shows it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/journal/journal.h"
+#include "platform/journal/journal_services.h"
+
+namespace fs = std::filesystem;
+
+namespace bf {
+namespace {
+
+std::string readText(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Answer clock(int ms) { return Answer{Question::Clock, 0, ms}; }
+Answer pointerX(int x) { return Answer{Question::MouseX, 0, x}; }
+Answer key(int k, int v) { return Answer{Question::KeyHit, k, v}; }
+Answer hit(int b, int v) { return Answer{Question::MouseHit, b, v}; }
+
+// Frames of answers written by JournalWriter, then parsed.
+struct RoundTrip {
+  std::vector<std::vector<Answer>> frames;
+  std::vector<Answer> end;
+  std::string text;
+  Journal journal;
+
+  void run() {
+    const fs::path path = fs::temp_directory_path() / "brickfall-journal-test.rec";
+    JournalWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path.string(), 23, {"score", "lives"}, error)) << error;
+    uint32_t hash = 0x1000;
+    for (const auto& frame : frames) {
+      for (const Answer& a : frame) writer.answer(a);
+      writer.endFrame(hash++);
+    }
+    writer.check({0x1234, 0xff});
+    for (const Answer& a : end) writer.answer(a);
+    ASSERT_TRUE(writer.finish(int(frames.size()), error)) << error;
+    text = readText(path);
+    JournalError why;
+    ASSERT_TRUE(parseJournal(text, journal, why)) << why.line << ": " << why.message << "\n" << text;
+    fs::remove(path);
+  }
+};
+
+TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
+  RoundTrip trip;
+  trip.frames = {
+      {clock(1000), clock(1000), key(27, 0), pointerX(320), hit(1, 0), clock(1017)},
+      {clock(1017), clock(1017), key(27, 0), pointerX(322), hit(1, 1), clock(1034)},
+      {clock(1030), key(27, 1)},  // other questions; the clock may even step back
+      {},
+  };
+  trip.end = {Answer{Question::Quit, 0, 0}, clock(1040)};
+  trip.run();
+  const Journal& j = trip.journal;
+  ASSERT_EQ(j.frames.size(), 4u);
+  EXPECT_EQ(j.seed, 23);
+  EXPECT_EQ(j.variables, (std::vector<std::string>{"score", "lives"}));
+  std::vector<Answer> all;
+  for (const auto& frame : trip.frames) all.insert(all.end(), frame.begin(), frame.end());
+  all.insert(all.end(), trip.end.begin(), trip.end.end());
+  EXPECT_EQ(j.answers, all);
+  for (size_t f = 0; f < 4; ++f) {
+    EXPECT_EQ(j.frames[f].answerCount, trip.frames[f].size());
+    EXPECT_EQ(j.frames[f].stateHash, 0x1000u + f);
+  }
+  EXPECT_EQ(j.endAnswerCount, 2u);
+  ASSERT_EQ(j.checks.size(), 1u);
+  EXPECT_EQ(j.checks[0].afterFrames, 4);
+  EXPECT_EQ(j.checks[0].digests, (std::vector<uint8_t>{0x34, 0xff}));
+  // The second frame only names what changed.
+  EXPECT_NE(trip.text.find("\n= t+0 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
+}
+
+TEST(Journal, RepeatedAnswersAndFramesStaySmall) {
+  RoundTrip trip;
+  int now = 1000;
+  for (int f = 0; f < 600; ++f) {
+    std::vector<Answer> frame = {clock(now), key(27, 0), pointerX(320)};
+    for (int i = 0; i < 5; ++i) frame.push_back(clock(++now));
+    now += 13;
+    trip.frames.push_back(frame);
+  }
+  trip.run();
+  EXPECT_EQ(trip.journal.answers.size(), 600u * 8u);
+  EXPECT_EQ(trip.journal.answers.back(), clock(now - 13));
+  // One frame in full ("t+1*5"), then "= : hash" for each of the others.
+  EXPECT_NE(trip.text.find("t+1*5"), std::string::npos);
+  EXPECT_LT(trip.text.size(), 600u * 14u);
+}
+
+TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
+  const std::string good =
+      "brickfall-journal 1\nseed 5\nvariables a b\nt+1000 x=3 : 0000abcd\n= x=4 : 0000abce\n"
+      "check 0102\nend 2 q=0\n";
+  Journal journal;
+  JournalError error;
+  ASSERT_TRUE(parseJournal(good, journal, error)) << error.message;
+
+  struct Case {
+    std::string text;
+    int line;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"", 1, "not a brickfall journal"},
+      {"\x89PNG\r\n\x1a\n", 1, "not a brickfall journal"},
+      {"brickfall-journal 9\n", 1, "newer"},
+      {good.substr(0, good.find("end 2")), 6, "cut short"},
+      {good.substr(0, good.find("abce") + 2), 5, "cut short"},
+      {good.substr(0, good.find("abce") + 2) + "\n", 5, "bad state hash"},
+      {"brickfall-journal 1\nseed 5\nt+1 : 00000000\nt+1 : 00000000\nend 3\n", 5, "journal has 2"},
+      {"brickfall-journal 1\nseed 5\nt+1 w=3 : 00000000\nend 1\n", 3, "unknown answer 'w=3'"},
+      {"brickfall-journal 1\nseed 5\nx=1*0 : 00000000\nend 1\n", 3, "repeat"},
+      {"brickfall-journal 1\nseed 5\nx=1*99999999999 : 00000000\nend 1\n", 3, "repeat"},
+      {"brickfall-journal 1\nseed 5\nt+2147483647 t+1 : 00000000\nend 1\n", 3, "out of range"},
+      {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n= y=2 : 00000000\nend 2\n", 4, "no matching"},
+      {"brickfall-journal 1\nt+1 : 00000000\nend 1\n", 2, "before the seed"},
+      {"brickfall-journal 1\nseed five\nend 0\n", 2, "bad seed"},
+      {"brickfall-journal 1\nseed 5\nvariables a\ncheck 0102\nend 0\n", 4, "two hex digits"},
+      {"brickfall-journal 1\nseed 5\nend 0\nt+1 : 00000000\n", 4, "after the end"},
+      {"brickfall-journal 1\nseed 5\nk=1 : 00000000\nend 1\n", 3, "unknown answer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    JournalError why;
+    EXPECT_FALSE(parseJournal(c.text, journal, why));
+    EXPECT_EQ(why.line, c.line) << why.message;
+    EXPECT_NE(why.message.find(c.says), std::string::npos) << why.message;
+  }
+
+  // Every prefix of a good journal is refused, none crashes.
+  for (size_t n = 0; n + 1 < good.size(); ++n)
+    EXPECT_FALSE(journalBytesParse(reinterpret_cast<const uint8_t*>(good.data()), n)) << n;
+}
+
+TEST(Journal, FileErrorsNameTheFile) {
+  const fs::path path = fs::temp_directory_path() / "brickfall-journal-cut.rec";
+  std::ofstream(path) << "brickfall-journal 1\nseed 1\n";
+  Journal journal;
+  std::string error;
+  EXPECT_FALSE(readJournalFile(path.string(), journal, error));
+  EXPECT_EQ(error, path.string() + ":2: the journal stops before its end line (cut short?)");
+  fs::remove(path);
+  EXPECT_FALSE(readJournalFile(path.string(), journal, error));
+  EXPECT_EQ(error.rfind(path.string() + ": cannot open", 0), 0u) << error;
+}
+
+TEST(JournalPlayer, AnswersInOrderAndNoticesAnotherQuestion) {
+  Journal journal;
+  JournalError why;
+  ASSERT_TRUE(parseJournal("brickfall-journal 1\nseed 1\nt+1000 d2=1 x=300 : 00000000\n"
+                           "= d2=0 : 00000000\nend 2 t+5\n",
+                           journal, why));
+  auto player = std::make_shared<JournalPlayer>(journal);
+  ReplayInput input(player, nullptr);
+  ReplayClock clock(player, nullptr);
+  EXPECT_EQ(clock.milliseconds(), 1000);
+  EXPECT_EQ(input.mouseDown(2), 1);
+  EXPECT_EQ(input.mouseX(), 300);
+  EXPECT_TRUE(player->endFrame(1));
+  // "=" repeats the clock's step too.
+  EXPECT_EQ(clock.milliseconds(), 2000);
+  // The game asks mouseHit(1) where mouseDown(2) was recorded.
+  EXPECT_EQ(input.mouseHit(1), 0);
+  EXPECT_TRUE(player->diverged());
+  EXPECT_EQ(player->divergence(),
+            "frame 2 (line 4): the game asked mouseHit(1), the journal has mouseDown(2) next");
+  // The stand-in clock moves on, so a frame's wait for time still ends.
+  EXPECT_EQ(clock.milliseconds(), 2001);
+  EXPECT_EQ(clock.milliseconds(), 2002);
+  EXPECT_FALSE(player->endFrame(2));
+}
+
+TEST(JournalPlayer, FewerQuestionsThanRecordedIsADivergenceButTheEndIsLenient) {
+  Journal journal;
+  JournalError why;
+  ASSERT_TRUE(parseJournal("brickfall-journal 1\nseed 1\nt+10 k27=0 : 00000000\n"
+                           "t+10 : 00000000\nend 2 t+5\n",
+                           journal, why));
+  auto player = std::make_shared<JournalPlayer>(journal);
+  ReplayClock clock(player, nullptr);
+  ReplayInput input(player, nullptr);
+  EXPECT_EQ(clock.milliseconds(), 10);
+  EXPECT_FALSE(player->endFrame(1));
+  EXPECT_NE(player->divergence().find("fewer questions"), std::string::npos);
+
+  auto second = std::make_shared<JournalPlayer>(journal);
+  ReplayClock clock2(second, nullptr);
+  ReplayInput input2(second, nullptr);
+  EXPECT_EQ(clock2.milliseconds(), 10);
+  EXPECT_EQ(input2.keyHit(27), 0);
+  EXPECT_TRUE(second->endFrame(1));
+  EXPECT_EQ(clock2.milliseconds(), 20);
+  EXPECT_TRUE(second->endFrame(2));
+  // After the last frame: the end's answers, then the last reading again.
+  EXPECT_EQ(clock2.milliseconds(), 25);
+  EXPECT_EQ(clock2.milliseconds(), 25);
+  EXPECT_EQ(input2.quitRequested(), false);
+  EXPECT_FALSE(second->diverged());
+}
+
+}  // namespace
+}  // namespace bf

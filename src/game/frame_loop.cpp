@@ -59,6 +59,7 @@ void runPlayingSteps(GameState& g) {
   Ball::updateAll(g.ballList);
   Particle::updateAll(g.particleList);
   if (g.ballCount <= 0) loseLife();
+  drawPlayerNote();
 
   setAlpha(1.0f);
   setRotation(0.0f);
@@ -91,8 +92,12 @@ bool runFrame() {
 
   checkPauseToggle();
   checkMagnetKey();
+  checkPlayerKeys();
   if (g.paused == 1) moveMouse(g.paddleX, kPointerY);
-  if (g.lives == 0) drawGameOver();
+  if (g.lives == 0) {
+    updateGameOverScreen();
+    drawGameOver();
+  }
   checkWarpDrop();
   // A field emptied in the frame that took the last life does not count as
   // cleared: the game-over screen stays until Escape.

@@ -25,6 +25,9 @@ void checkEffectTimers();
 // the same way and leaves a paused one paused.
 void checkPauseToggle();
 
+// Pauses or resumes: the music, the four stopwatches, "P a u s e" shown at once.
+void togglePause();
+
 // The G key switches the magnet off (with the power sound).
 void checkMagnetKey();
 

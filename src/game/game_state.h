@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "entities/family_bases.h"
+#include "game/extras.h"
 #include "levels/brick_field.h"
 #include "support/stopwatch.h"
 
@@ -93,6 +94,10 @@ struct GameState {
   // Samples and the current level's music.
   int32_t popSample = 0, explosionSample = 0, brokenSample = 0, powerSample = 0;
   int32_t song = 0;
+
+  // Not part of the game's rules: what we add around them for the player
+  // (high scores, play again, sound and screen keys). Neither dumped nor hashed.
+  PlayerExtras extras;
 };
 
 // The one game state.

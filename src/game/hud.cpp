@@ -31,6 +31,7 @@ void drawGameOver() {
   setColor(255, 255, 255);
   drawText("Game Over ", 278, 240);
   drawText("Press ESC To End ", 250, 260);
+  drawGameOverExtras();
   flip(0);
 }
 

@@ -7,13 +7,19 @@ namespace bf {
 
 void checkPauseToggle() {
   GameState& g = game();
-  // The middle button is read only when the Pause key reports nothing.
-  const bool pressed = keyHit(kKeyPause) != 0 || mouseHit(kMouseMiddle) != 0;
+  // The middle button is read only when the Pause key reports nothing; P
+  // pauses like the Pause key, except while a name is typed.
+  const bool pressed = keyHit(kKeyPause) != 0 || (keyHit(kKeyP) != 0 && !namingInProgress()) ||
+                       mouseHit(kMouseMiddle) != 0;
   // Leaving the window (focus lost, minimised) pauses like the Pause key, but
   // never resumes: a paused game stays paused, whatever else was pressed.
   const bool left = focusLost() != 0;
   if (left ? g.paused == 1 : !pressed) return;
+  togglePause();
+}
 
+void togglePause() {
+  GameState& g = game();
   g.paused = g.paused + 1;
   if (g.paused > 1) g.paused = 0;
   FMUSIC_SetPaused(g.song, g.paused);
@@ -24,6 +30,8 @@ void checkPauseToggle() {
     stopwatch->pause(stopwatch->running);
 
   drawText("P a u s e", 283, 280);
+  // The seed, so that a player can share this game.
+  drawSeedLine();
   flip(0);
   // The click that toggled neither serves a ball nor toggles again.
   flushMouse();

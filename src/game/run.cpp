@@ -31,6 +31,8 @@ int finish(const RunOptions& options, int frames, int code) {
 
 int runGame(const RunOptions& options) {
   resetGame();
+  game().extras = options.extras;
+  applySoundSettings();
   if (int code = startUp(options.seed); code != 0) return code;
   if (!beginLevel()) return 1;
 
@@ -52,6 +54,10 @@ int runGame(const RunOptions& options) {
     if (goOn) continue;
 
     stopMusic();
+    if (game().extras.playAgain && !appQuitRequested()) {
+      if (!startNewGame()) return finish(options, frames, 1);
+      continue;
+    }
     // A closed window ends the game even in the frame that cleared the level.
     if (game().levelCleared != 1 || appQuitRequested()) break;
     resetLevel();

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "game/extras.h"
+
 namespace bf {
 
 struct RunOptions {
@@ -18,6 +20,9 @@ struct RunOptions {
   // Called after frameEnd (journals, replay checks, the desktop pointer);
   // false ends the run there, as the frame limit would.
   std::function<bool()> afterFrame;
+  // The player's comforts: where scores are kept ("" = never entered), the
+  // name offered, and the sound and screen settings with their file.
+  PlayerExtras extras;
 };
 
 // Runs the game until the player leaves (or maxFrames is reached). Returns the

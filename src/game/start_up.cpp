@@ -68,6 +68,39 @@ int drawDistinctLook(std::initializer_list<int> taken) {
 
 }  // namespace
 
+bool startNewGame() {
+  // What the start-up loaded stays; everything else starts afresh.
+  std::array<int32_t, kPictures.size()> pictures{};
+  for (size_t i = 0; i < kPictures.size(); ++i) pictures[i] = game().*kPictures[i].handle;
+  const GameState& old = game();
+  const int32_t samples[4] = {old.popSample, old.explosionSample, old.brokenSample, old.powerSample};
+  PlayerExtras extras = old.extras;
+
+  resetGame();
+  GameState& g = game();
+  for (size_t i = 0; i < kPictures.size(); ++i) g.*kPictures[i].handle = pictures[i];
+  g.popSample = samples[0];
+  g.explosionSample = samples[1];
+  g.brokenSample = samples[2];
+  g.powerSample = samples[3];
+  g.ballEffectStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
+  g.rotatingStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
+  g.deathStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
+  g.warpStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
+  g.lives = 3;
+
+  extras.stage = PlayerExtras::Stage::NotShown;
+  extras.playAgain = false;
+  extras.markedPlace = -1;
+  extras.helpShown = false;
+  extras.pausedForHelp = false;
+  // A new seed from the clock, which a journal records like every reading.
+  extras.seed = int64_t(milliseconds());
+  g.extras = extras;
+  seedRandom(g.extras.seed);
+  return beginLevel();
+}
+
 void reportMissingPicture(const std::string& path) {
   std::fprintf(stderr, "brickfall: cannot load picture %s\n", path.c_str());
 }
@@ -81,7 +114,8 @@ int startUp(std::optional<int64_t> seed) {
   setAutoMidHandle(1);
   hideMouse();
   setMaskColor(255, 0, 255);
-  seedRandom(seed ? *seed : int64_t(milliseconds()));
+  g.extras.seed = seed ? *seed : int64_t(milliseconds());
+  seedRandom(g.extras.seed);
   FSOUND_Init(44000, 256, 0);
   onExit(FSOUND_Close);
 

@@ -18,6 +18,10 @@ int startUp(std::optional<int64_t> seed);
 // picture) when a brick look could not be loaded.
 bool beginLevel();
 
+// Play again: a fresh game from level 1 with three lives and a new seed,
+// keeping the loaded pictures and samples and the player's extras.
+bool startNewGame();
+
 // Prints "brickfall: cannot load picture PATH" to stderr.
 void reportMissingPicture(const std::string& path);
 

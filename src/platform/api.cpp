@@ -139,6 +139,12 @@ void flushMouse() { live().input->flushMouse(); }
 void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
 bool appQuitRequested() { return live().input->quitRequested(); }
 int focusLost() { return live().input->focusLost(); }
+void setTextInput(bool on) { live().input->setTextInput(on); }
+int typedCharacter() { return live().input->typedCharacter(); }
+bool setFullScreen(bool on) { return live().display->setFullScreen(on); }
+void setSoundMix(bool musicOn, bool effectsOn, int volumePercent) {
+  live().audio->setMix(musicOn, effectsOn, volumePercent);
+}
 
 // Time -----------------------------------------------------------------------
 

@@ -19,6 +19,9 @@ bool openScreen(int width, int height, int depth, int rate, int flags);
 void flip(int sync);
 void setViewport(int x, int y, int width, int height);
 void hideMouse();
+// Switches between desktop full screen and the window, keeping the picture and
+// the pointer mapping. False when this display cannot.
+bool setFullScreen(bool on);
 
 // Images ---------------------------------------------------------------------
 
@@ -72,6 +75,17 @@ constexpr int kMouseMiddle = 3;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyPause = 19;
 constexpr int kKeyG = 71;
+// Keys of the player's comforts (sound, screen, help, name entry).
+constexpr int kKeyBackspace = 8;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyM = 77;
+constexpr int kKeyP = 80;
+constexpr int kKeyS = 83;
+constexpr int kKeyF1 = 112;
+constexpr int kKeyF11 = 122;  // Alt+Enter counts as F11
+constexpr int kKeyPlus = 187;  // the + (=) key and the keypad's +
+constexpr int kKeyMinus = 189; // the - key and the keypad's -
+constexpr int kKeyAny = 0;     // presses of any key at all
 
 int mouseX();
 int mouseY();
@@ -84,6 +98,10 @@ void moveMouse(int x, int y);
 bool appQuitRequested();
 // Times the game's window lost the input focus or was minimised since the last call; resets to 0.
 int focusLost();
+// Starts or stops text entry (the system's keyboard layout and input methods apply).
+void setTextInput(bool on);
+// The next character typed since text entry started (a Unicode code point), 0 when none is left.
+int typedCharacter();
 
 // Time -----------------------------------------------------------------------
 
@@ -91,6 +109,10 @@ int milliseconds();
 void sleepMs(int ms);
 // Frames shown (flips) since the services were installed.
 int framesShown();
+
+// The player's sound settings over every sample and song: music and effects on
+// or off, and a master volume 0..100 %.
+void setSoundMix(bool musicOn, bool effectsOn, int volumePercent);
 
 // Random numbers and angles ---------------------------------------------------
 

@@ -37,6 +37,8 @@ class Display {
   virtual void setViewport(const Viewport& viewport) = 0;
   virtual void flip() = 0;
   virtual void hideMouse() {}
+  // Desktop full screen (true) or the window; false when this display cannot switch.
+  virtual bool setFullScreen(bool on) { (void)on; return false; }
   // Writes the last shown frame as a 640x480 PNG. False when this display has no pixels.
   virtual bool screenshot(const std::string& path) = 0;
   // Reads the last shown frame as 640x480 RGBA rows, top row first. False when none.
@@ -63,6 +65,9 @@ class Input {
   // Keeps the system pointer inside the window (true) or lets it go (false).
   // Only the real input has a system pointer; the others ignore it.
   virtual void setPointerConfined(bool confined) { (void)confined; }
+  // Text entry on or off, and the characters typed meanwhile, one per call (0: none).
+  virtual void setTextInput(bool on) { (void)on; }
+  virtual int typedCharacter() { return 0; }
 };
 
 class Clock {
@@ -88,6 +93,10 @@ class Audio {
   virtual void setPaused(int song, bool paused) = 0;
   virtual void stopSong(int song) = 0;
   virtual void freeSong(int song) = 0;
+  // The player's settings over every sample and song (volume 0..100 %).
+  virtual void setMix(bool musicOn, bool effectsOn, int volumePercent) {
+    (void)musicOn, (void)effectsOn, (void)volumePercent;
+  }
   // Told the number of frames shown so far, each time a frame is shown.
   virtual void frameShown(int framesShown) { (void)framesShown; }
 };

@@ -50,7 +50,8 @@ TEST_F(FocusPauseTest, ThePausingFrameShowsPauseAndSwallowsTheClick) {
   ASSERT_TRUE(runFrame());
   const std::vector<DrawCall> last = headless.display->lastFrame();
   ASSERT_FALSE(last.empty());
-  EXPECT_EQ(last.back().text, "P a u s e");
+  ASSERT_GE(last.size(), 2u);
+  EXPECT_EQ(last[last.size() - 2].text, "P a u s e");
   EXPECT_EQ(headless.input->mouseHit(kMouseLeft), 0);
 }
 

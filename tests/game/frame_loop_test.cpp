@@ -187,12 +187,15 @@ TEST_F(FrameLoopTest, PauseFreezesEverythingUntilToggledBack) {
   EXPECT_EQ(g.warpStopwatch.running, 0);
   EXPECT_EQ(g.ballEffectStopwatch.running, 0);
   EXPECT_EQ(mouseHit(kMouseLeft), 0);  // flushed
-  // The playing frame was shown first; the toggle then shows "P a u s e" alone.
+  // The playing frame was shown first; the toggle then shows "P a u s e" and,
+  // out of the way in the corner, the game's seed.
   std::vector<DrawCall> calls = imagesAndTexts(headless.display->lastFrame());
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].text, "P a u s e");
   EXPECT_FLOAT_EQ(calls[0].x, 283.0f);
   EXPECT_FLOAT_EQ(calls[0].y, 280.0f);
+  EXPECT_EQ(calls[1].text, "Seed " + std::to_string(g.extras.seed));
+  EXPECT_FLOAT_EQ(calls[1].y, 464.0f);
   EXPECT_EQ(headless.display->flips(), 3);  // two playing frames and the toggle
 
   // Paused frames draw nothing, hold the pointer at the paddle and stop the clocks.
@@ -272,7 +275,11 @@ TEST_F(FrameLoopTest, LastLifeLostWithAnEmptyFieldShowsGameOverUntilEscape) {
   std::vector<DrawCall> calls = headless.display->callsSinceFlip();
   EXPECT_TRUE(calls.empty());
   calls = imagesAndTexts(headless.display->lastFrame());
-  ASSERT_EQ(calls.size(), 3u);
+  // The game's own screen, then what we add under it: here (no score table
+  // kept) the play-again hint and the seed.
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[3].text, "Click or press Enter to play again");
+  EXPECT_EQ(calls[4].text, "Seed " + std::to_string(g.extras.seed));
   EXPECT_EQ(calls[0].image, g.backgroundImage);
   EXPECT_EQ(calls[0].state.red, g.bgRed);
   EXPECT_EQ(calls[1].text, "Game Over ");

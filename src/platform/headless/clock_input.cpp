@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace bf {
 
@@ -58,6 +59,28 @@ void ScriptedInput::click(int button) {
   if (validButton(button)) ++buttonHits_[button];
 }
 
-void ScriptedInput::pressKey(int key) { ++keyHits_[key]; }
+void ScriptedInput::pressKey(int key) {
+  ++keyHits_[key];
+  if (key != kKeyAny) ++keyHits_[kKeyAny];
+}
+
+void ScriptedInput::type(const std::string& utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
+    int code = length == 1 ? c : c & (0x7f >> length);
+    for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    typed_.push_back(code);
+    i += length;
+  }
+}
+
+int ScriptedInput::typedCharacter() {
+  if (typed_.empty()) return 0;
+  const int code = typed_.front();
+  typed_.pop_front();
+  return code;
+}
 
 }  // namespace bf

@@ -51,7 +51,12 @@ class ScriptedInput : public Input {
   void setPointer(int x, int y);   // clamped to the 640x480 screen
   void setButton(int button, bool down);
   void click(int button);          // one press (hit) without holding
-  void pressKey(int key);
+  void pressKey(int key);  // also counts as a press of any key
+  // Queues typed text (UTF-8), one character per typedCharacter().
+  void type(const std::string& utf8);
+  bool textInputOn() const { return textInput_; }
+  void setTextInput(bool on) override { textInput_ = on; }
+  int typedCharacter() override;
   void requestQuit() { quit_ = true; }
   void loseFocus() { ++focusLosses_; }
   int moveMouseCalls() const { return moveCalls_; }
@@ -64,6 +69,8 @@ class ScriptedInput : public Input {
   int moveCalls_ = 0;
   bool quit_ = false;
   int focusLosses_ = 0;
+  bool textInput_ = false;
+  std::deque<int> typed_;
 };
 
 // One recorded drawing operation.

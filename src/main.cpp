@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "test_scene.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,9 @@ bool installChosenServices(const bf::CommandLine& cli, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the first moment a stop signal ends the game through its own exit
+  // path, like a closed window.
+  bf::installStopSignals();
   bf::CommandLine cli;
   std::string error;
   if (!bf::parseCommandLine(argc, argv, cli, error)) {
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A stop signal during the window and renderer start-up: nothing to finish yet.
+  if (bf::stopSignalled()) bf::endProgram(0);
   int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);
   if (code == 0 && !screenshot.empty() && !bf::services().display->screenshot(screenshot)) {
     std::fprintf(stderr, "brickfall: cannot write screenshot %s\n", screenshot.c_str());

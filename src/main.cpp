@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "test_scene.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,9 @@ int fail(std::string error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the first moment a stop signal ends the game through its own exit
+  // path, like a closed window.
+  bf::installStopSignals();
   bf::CommandLine cli;
   std::string error;
   if (!bf::parseCommandLine(argc, argv, cli, error)) {
@@ -164,6 +168,8 @@ int main(int argc, char** argv) {
     return !replaying || replay.frameEnd();
   };
 
+  // A stop signal during the window and renderer start-up: nothing to finish yet.
+  if (bf::stopSignalled()) bf::endProgram(0);
   int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);
   bf::services().input->setPointerConfined(false);
   if (recordingGame && !recording.finish(error)) code = fail(error);

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build pkg-config g++
+  # the sanitizer and fuzzing build (tools/sanitize.sh, tools/fuzz.sh): clang with
+  # its AddressSanitizer, UBSan and libFuzzer runtimes, llvm-symbolizer for stacks
+  clang libclang-rt-dev llvm
   # libraries
   libsdl2-dev libsdl2-mixer-dev libopenmpt-dev libpng-dev zlib1g-dev libvorbis-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
-# every test headless (offscreen video, dummy audio), then a real-window check
-# under Xvfb.
+# every test headless (offscreen video, dummy audio), then the real-window
+# checks under Xvfb, then the sanitizer build with its tests and a long game,
+# and half a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
+stage "packages"
 bash tools/deps.sh
+stage "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WERROR=ON >/dev/null
 ninja -C build
+stage "tests"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2 --timeout 600
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+stage "desktop check"
 bash tools/desktop_check.sh build/brickfall
+stage "display loss check"
+bash tools/display_loss_check.sh build/brickfall
+stage "sanitizer build and tests"
+bash tools/sanitize.sh
+stage "fuzz smoke runs"
+bash tools/fuzz.sh 30
+stage "all passed"

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/sound.h"
+#include "platform/stop_signals.h"
 
 namespace bf {
 
@@ -137,7 +138,8 @@ int mouseHit(int button) { return live().input->mouseHit(button); }
 int keyHit(int key) { return live().input->keyHit(key); }
 void flushMouse() { live().input->flushMouse(); }
 void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
-bool appQuitRequested() { return live().input->quitRequested(); }
+// A stop signal (SIGTERM, SIGINT, SIGHUP) counts as a closed window.
+bool appQuitRequested() { return live().input->quitRequested() || stopSignalled(); }
 int focusLost() { return live().input->focusLost(); }
 void setTextInput(bool on) { live().input->setTextInput(on); }
 int typedCharacter() { return live().input->typedCharacter(); }

@@ -94,7 +94,8 @@ int mouseHit(int button);  // presses since the last call for this button; reset
 int keyHit(int key);       // presses since the last call for this key; resets to 0
 void flushMouse();
 void moveMouse(int x, int y);
-// True once the player closed the window (the game treats it like Escape).
+// True once the player closed the window, or SIGTERM, SIGINT or SIGHUP arrived
+// (the game treats each like Escape).
 bool appQuitRequested();
 // Times the game's window lost the input focus or was minimised since the last call; resets to 0.
 int focusLost();

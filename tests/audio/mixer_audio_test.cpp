@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -21,6 +22,17 @@ namespace {
 using test::dataFile;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Polls `done` until it holds or a generous deadline passes (a loaded machine
+// may run the audio thread late, but not ten seconds late). True when it held.
+bool waitUntil(const std::function<bool()>& done, int deadlineMs = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    sleepMs(5);
+  }
+  return true;
+}
 
 // Selects an SDL audio driver for one test and puts the old choice back.
 class DriverScope {
@@ -185,8 +197,7 @@ TEST_F(MixerAudioTest, PauseHoldsTheSongAndResumeContinues) {
   ASSERT_GT(song, 0);
   audio_.playSong(song);
   audio_.setLooping(song, true);
-  sleepMs(250);
-  EXPECT_GT(audio_.songPosition(song), 0.05);
+  EXPECT_TRUE(waitUntil([&] { return audio_.songPosition(song) > 0.05; }));
 
   audio_.setPaused(song, true);
   sleepMs(60);  // lets a block that was being mixed finish
@@ -196,9 +207,8 @@ TEST_F(MixerAudioTest, PauseHoldsTheSongAndResumeContinues) {
   EXPECT_TRUE(audio_.songPlaying(song));
 
   audio_.setPaused(song, false);
-  sleepMs(250);
+  EXPECT_TRUE(waitUntil([&] { return audio_.songPosition(song) > held + 0.05; }));
   double resumed = audio_.songPosition(song);
-  EXPECT_GT(resumed, held + 0.05);
   EXPECT_LT(resumed, held + 1.0);
 
   audio_.stopSong(song);
@@ -237,7 +247,9 @@ double rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
 }
 
-// Runs `play` on a mixer writing to a file for `ms` milliseconds; returns the output.
+// Runs `play` on a mixer writing to a file until the file holds `ms`
+// milliseconds of output (the driver writes at the real pace, so this is a
+// wait on the file, not on the clock); returns the output.
 std::vector<int16_t> capture(const std::string& name, int ms,
                              const std::function<void(MixerAudio&)>& play) {
   std::string path = test::scratchFile(name, {});
@@ -246,7 +258,12 @@ std::vector<int16_t> capture(const std::string& name, int ms,
   MixerAudio audio;
   EXPECT_EQ(audio.init(44000, 64), 1);
   play(audio);
-  sleepMs(ms);
+  const std::uintmax_t wanted = std::uintmax_t(audio.mixRate()) * 4 * unsigned(ms) / 1000;
+  EXPECT_TRUE(waitUntil([&] {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size >= wanted;
+  })) << name << ": the device wrote less than " << ms << " ms in 10 s";
   audio.close();
   unsetenv("SDL_DISKAUDIOFILE");
   return captured(path);

@@ -2,6 +2,12 @@
 // same state every time, and the dump describes the first level.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +33,50 @@ std::string dumpOf(const std::string& args) {
   text << file.rdbuf();
   fs::remove(dump);
   return text.str();
+}
+
+// SIGTERM, SIGINT and SIGHUP end a running game like a closed window: at the
+// next frame, through the normal exit path (the state dump is written), code 0.
+TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path dump = fs::temp_directory_path() / "brickfall-signal-test.json";
+    fs::remove(dump);
+    const std::string data = BRICKFALL_DATA_DIR, out = dump.string();
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--headless", "--seed", "5", "--frames",
+            "2000000000", "--data", data.c_str(), "--dump-state", out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    kill(game, signal);
+    const auto sent = std::chrono::steady_clock::now();
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(game, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+      kill(game, SIGKILL);
+      waitpid(game, &status, 0);
+      ADD_FAILURE() << "still running 5 s after the signal";
+      continue;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream file(dump);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("{\"frames\":", 0), 0u) << text.str().substr(0, 80);
+    EXPECT_EQ(text.str().find("{\"frames\":0,"), std::string::npos);
+    fs::remove(dump);
+  }
 }
 
 TEST(BinaryRun, SeededRunsRepeatThemselvesExactly) {

@@ -398,11 +398,23 @@ TEST_F(RenderTest, ManyPicturesKeepTheirOwnPixels) {
   }
 }
 
+// GCC says __SANITIZE_ADDRESS__, clang answers __has_feature(address_sanitizer).
+#if defined(__SANITIZE_ADDRESS__)
+#define BRICKFALL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRICKFALL_ASAN 1
+#endif
+#endif
+#ifndef BRICKFALL_ASAN
+#define BRICKFALL_ASAN 0
+#endif
+
 // A long run on the offscreen surface (a headless game taking a screenshot at
 // the end) keeps its memory: each flip hands the frame's work to the driver
 // instead of letting it pile up until the pixels are read.
 TEST_F(RenderTest, FlipsKeepMemorySteady) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRICKFALL_ASAN
   GTEST_SKIP() << "AddressSanitizer holds freed memory back on purpose";
 #endif
   const int sprite =

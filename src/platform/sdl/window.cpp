@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sdl/display_loss.h"
+
 namespace bf {
 
 namespace {
@@ -37,6 +39,7 @@ bool startVideo(bool offscreen, std::string& error) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
+  if (!offscreen) watchForLostDisplay();
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {
@@ -51,6 +54,8 @@ bool startVideo(bool offscreen, std::string& error) {
     error = "no display: no window system found (SDL chose its invisible driver)";
     return false;
   }
+  // Again, in case starting the driver put its own handler in place.
+  if (!offscreen && named(running, "x11")) watchForLostDisplay();
   return true;
 }
 

@@ -44,8 +44,9 @@ HexCell hexCell(Vec2 p) {
 
 Color backdrop(Vec2 p) {
   HexCell h = hexCell(p);
-  uint32_t id = uint32_t(int(std::lround(h.centre.x)) * 73856093) ^
-                uint32_t(int(std::lround(h.centre.y)) * 19349663);
+  // Unsigned products: the same bits as before, without signed overflow.
+  uint32_t id = uint32_t(int(std::lround(h.centre.x))) * 73856093u ^
+                uint32_t(int(std::lround(h.centre.y))) * 19349663u;
   float r = hash01(int(id & 0xffff), int(id >> 16), 7);
 
   // Panel face with a gentle bevel lit from the top left, and a seam between panels.

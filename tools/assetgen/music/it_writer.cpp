@@ -8,7 +8,6 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kHeaderSize = 0xC0;
 constexpr int kSampleHeaderSize = 80;
 constexpr int kPatternHeaderSize = 8;
 constexpr int kItNoteCut = 254;

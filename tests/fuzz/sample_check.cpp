@@ -1,0 +1,14 @@
+// libFuzzer target: the sample file checks (Ogg page walk with checksums, WAV
+// detection) on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio/sample_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<char> bytes(data, data + size);
+  bf::isWaveFile(bytes);
+  if (bf::isOggStream(bytes)) bf::oggStreamIntact(bytes);
+  return 0;
+}

@@ -11,3 +11,4 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2 --timeout 600
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 bash tools/desktop_check.sh build/brickfall
+bash tools/desktop_play_check.sh build/brickfall

@@ -60,8 +60,8 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
   RoundTrip trip;
   trip.frames = {
       {clock(1000), clock(1000), key(27, 0), pointerX(320), hit(1, 0), clock(1017)},
-      {clock(1017), clock(1017), key(27, 0), pointerX(322), hit(1, 1), clock(1034)},
-      {clock(1030), key(27, 1)},  // other questions; the clock may even step back
+      {clock(1030), clock(1030), key(27, 0), pointerX(322), hit(1, 1), clock(1047)},
+      {clock(1040), key(27, 1)},  // other questions; the clock may even step back
       {},
   };
   trip.end = {Answer{Question::Quit, 0, 0}, clock(1040)};
@@ -83,7 +83,7 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
   EXPECT_EQ(j.checks[0].afterFrames, 4);
   EXPECT_EQ(j.checks[0].digests, (std::vector<uint8_t>{0x34, 0xff}));
   // The second frame only names what changed.
-  EXPECT_NE(trip.text.find("\n= t+0 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
+  EXPECT_NE(trip.text.find("\n= t+13 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
 }
 
 TEST(Journal, RepeatedAnswersAndFramesStaySmall) {

@@ -58,6 +58,9 @@ void ScriptedInput::click(int button) {
   if (validButton(button)) ++buttonHits_[button];
 }
 
-void ScriptedInput::pressKey(int key) { ++keyHits_[key]; }
+void ScriptedInput::pressKey(int key) {
+  ++keyHits_[key];
+  if (key != 27) ++otherKeyHits_;
+}
 
 }  // namespace bf

@@ -21,7 +21,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   game=$!
   id=$(xdotool search --sync --onlyvisible --name "^Brickfall$" | head -1)
   sleep 2
-  eval "$(xdotool getwindowgeometry --shell "$id")"   # X, Y: the window content
+  # The content'"'"'s corner on the screen (xdotool'"'"'s geometry counts the title bar in).
+  X=$(xwininfo -id "$id" | awk "/Absolute upper-left X/ { print \$4 }")
+  Y=$(xwininfo -id "$id" | awk "/Absolute upper-left Y/ { print \$4 }")
   echo "$X $Y" >"$out/origin"
   shot() { import -window root -crop 640x480+$X+$Y +repage "$out/$1.png"; }
   at() { xdotool mousemove $((X + $1)) $((Y + $2)); }

@@ -50,6 +50,21 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi
   wait $game
+
+  # The demo: the built-in player with "DEMO" shown; a key hands over a game.
+  SDL_AUDIODRIVER=dummy "$binary" --windowed --demo >>"$out/game.log" 2>&1 &
+  game=$!
+  id=$(xdotool search --sync --onlyvisible --name "^Brickfall$" | head -1)
+  sleep 2
+  X=$(xwininfo -id "$id" | awk "/Absolute upper-left X/ { print \$4 }")
+  Y=$(xwininfo -id "$id" | awk "/Absolute upper-left Y/ { print \$4 }")
+  shot demo
+  xdotool key space; sleep 1
+  shot taken-over
+  xdotool key Escape
+  for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $game 2>/dev/null; then echo "the demo did not leave on Escape"; kill $game; exit 1; fi
+  wait $game
 ' "$binary" "$out" || { echo "desktop play check: the windowed game failed"; cat "$out/game.log" 2>/dev/null; exit 1; }
 
 fail() { echo "desktop play check: $*"; exit 1; }
@@ -81,6 +96,14 @@ for pair in "paused-1 paused-2" "back-1 back-2"; do
   diff=$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)
   [ "${diff%% *}" = "0" ] || fail "the picture moved while paused ($1 vs $2: $diff pixels)"
 done
+
+# "DEMO" in white at the bottom left during the demo, gone once the player took over.
+demo_white() {
+  convert "$out/$1.png" -crop 34x16+3+446 +repage -colorspace gray -threshold 90% -format '%[fx:mean]' info:
+}
+d1=$(demo_white demo); d2=$(demo_white taken-over)
+awk -v a="$d1" -v b="$d2" 'BEGIN { exit !(a > 0.1 && b < a / 3) }' ||
+  fail "\"DEMO\" share $d1 in the demo, $d2 after a key press"
 
 # The game saw it all: the click, the held right button, the focus loss; it left paused.
 grep -q 'h1=1' "$out/window.rec" || fail "no left click in the journal"

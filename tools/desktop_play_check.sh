@@ -107,6 +107,7 @@ awk -v a="$d1" -v b="$d2" 'BEGIN { exit !(a > 0.1 && b < a / 3) }' ||
 
 # The game saw it all: the click, the held right button, the focus loss; it left paused.
 grep -q 'h1=1' "$out/window.rec" || fail "no left click in the journal"
+grep -q '"score":[1-9]' "$out/window.json" || fail "the clicked ball broke no brick"
 grep -q 'd2=1' "$out/window.rec" || fail "no held right button in the journal"
 grep -q 'f=[12]' "$out/window.rec" || fail "no focus loss in the journal"
 grep -q '"paused":1' "$out/window.json" || fail "the game was not left paused after minimising"

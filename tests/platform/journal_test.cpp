@@ -148,6 +148,37 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
     EXPECT_FALSE(journalBytesParse(reinterpret_cast<const uint8_t*>(good.data()), n)) << n;
 }
 
+TEST(Journal, RandomDamageIsRefusedOrReadNeverACrash) {
+  RoundTrip trip;
+  for (int f = 0; f < 40; ++f)
+    trip.frames.push_back({clock(1000 + 17 * f), key(27, 0), pointerX(300 + f % 7), hit(1, f == 9)});
+  trip.run();
+  uint32_t random = 12345;
+  auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+  const std::string alphabet = "0123456789abcdef+-=*: \nxyqfdhkt#";
+  for (int i = 0; i < 3000; ++i) {
+    std::string damaged = trip.text;
+    for (int edits = 1 + int(next() % 4); edits > 0; --edits) {
+      const size_t at = next() % damaged.size();
+      switch (next() % 3) {
+        case 0: damaged[at] = alphabet[next() % alphabet.size()]; break;
+        case 1: damaged.erase(at, 1 + next() % 8); break;
+        default: damaged.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+      }
+    }
+    Journal journal;
+    JournalError why;
+    if (!parseJournal(damaged, journal, why)) {
+      EXPECT_GE(why.line, 1);
+      EXPECT_FALSE(why.message.empty());
+      continue;
+    }
+    // What reads as a journal is one: every frame's answers lie inside the list.
+    for (const JournalFrame& frame : journal.frames)
+      EXPECT_LE(frame.firstAnswer + frame.answerCount, journal.answers.size());
+  }
+}
+
 TEST(Journal, FileErrorsNameTheFile) {
   const fs::path path = fs::temp_directory_path() / "brickfall-journal-cut.rec";
   std::ofstream(path) << "brickfall-journal 1\nseed 1\n";

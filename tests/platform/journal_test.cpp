@@ -63,27 +63,31 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
       {clock(1030), clock(1030), key(27, 0), pointerX(322), hit(1, 1), clock(1047)},
       {clock(1040), key(27, 1)},  // other questions; the clock may even step back
       {},
+      {clock(1050), key(27, 0), clock(1051), clock(1052)},
+      {clock(1062), key(27, 0), clock(1063), clock(1066)},  // the same start, another end
   };
   trip.end = {Answer{Question::Quit, 0, 0}, clock(1040)};
   trip.run();
   const Journal& j = trip.journal;
-  ASSERT_EQ(j.frames.size(), 4u);
+  ASSERT_EQ(j.frames.size(), 6u);
   EXPECT_EQ(j.seed, 23);
   EXPECT_EQ(j.variables, (std::vector<std::string>{"score", "lives"}));
   std::vector<Answer> all;
   for (const auto& frame : trip.frames) all.insert(all.end(), frame.begin(), frame.end());
   all.insert(all.end(), trip.end.begin(), trip.end.end());
   EXPECT_EQ(j.answers, all);
-  for (size_t f = 0; f < 4; ++f) {
+  for (size_t f = 0; f < 6; ++f) {
     EXPECT_EQ(j.frames[f].answerCount, trip.frames[f].size());
     EXPECT_EQ(j.frames[f].stateHash, 0x1000u + f);
   }
   EXPECT_EQ(j.endAnswerCount, 2u);
   ASSERT_EQ(j.checks.size(), 1u);
-  EXPECT_EQ(j.checks[0].afterFrames, 4);
+  EXPECT_EQ(j.checks[0].afterFrames, 6);
   EXPECT_EQ(j.checks[0].digests, (std::vector<uint8_t>{0x34, 0xff}));
   // The second frame only names what changed.
   EXPECT_NE(trip.text.find("\n= t+13 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
+  // The last keeps the first two tokens of the one before.
+  EXPECT_NE(trip.text.find("\n=2 t+1 t+3 : 00001005\n"), std::string::npos) << trip.text;
 }
 
 TEST(Journal, RepeatedAnswersAndFramesStaySmall) {
@@ -134,6 +138,8 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
       {"brickfall-journal 1\nseed 5\nvariables a\ncheck 0102\nend 0\n", 4, "two hex digits"},
       {"brickfall-journal 1\nseed 5\nend 0\nt+1 : 00000000\n", 4, "after the end"},
       {"brickfall-journal 1\nseed 5\nk=1 : 00000000\nend 1\n", 3, "unknown answer"},
+      {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=2 : 00000000\nend 2\n", 4, "has 1 tokens"},
+      {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=-1 : 00000000\nend 2\n", 4, "has 1 tokens"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

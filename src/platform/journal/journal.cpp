@@ -295,7 +295,14 @@ class Parser {
     for (uint8_t byte : hashBytes_) frame.stateHash = frame.stateHash << 8 | byte;
 
     std::vector<Run> runs;
-    if (words[0] == "=") {
+    if (words[0].size() > 1 && words[0][0] == '=') {
+      size_t kept = 0;
+      if (!parseNumber(words[0].substr(1), kept) || kept > previous_.size())
+        return reason("'" + std::string(words[0]) + "': the previous frame has " +
+                      std::to_string(previous_.size()) + " tokens");
+      runs.assign(previous_.begin(), previous_.begin() + long(kept));
+      if (!parseTokens(words, 1, n - 2, runs)) return false;
+    } else if (words[0] == "=") {
       std::vector<Run> overrides;
       if (!parseTokens(words, 1, n - 2, overrides)) return false;
       runs = previous_;
@@ -441,6 +448,17 @@ void JournalWriter::endFrame(uint32_t stateHash) {
     }
     const std::string diff = changes.empty() ? "=" : "= " + joinRuns(changes);
     if (diff.size() < full.size() || runs.empty()) line = diff;
+  } else {
+    // The same first runs as the previous frame, then others (a real clock's
+    // frame end waits a different number of readings from frame to frame).
+    size_t same = 0;
+    while (same < runs.size() && same < previous_.size() && runs[same] == previous_[same]) ++same;
+    if (same > 0) {
+      const std::vector<Run> rest(runs.begin() + long(same), runs.end());
+      std::string prefixed = "=" + std::to_string(same);
+      if (!rest.empty()) prefixed += ' ' + joinRuns(rest);
+      if (prefixed.size() < full.size()) line = prefixed;
+    }
   }
   text_ += line.empty() ? ":" : line + " :";
   text_ += ' ' + hex32(stateHash) + '\n';

@@ -13,6 +13,7 @@
 //   q=V quitRequested, f=V focusLost; "*N" after an answer repeats it N times.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
+// One that starts with "=N" takes the previous frame's first N tokens, then its own.
 // Lines starting with "#" are comments.
 #pragma once
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "game/autoplay.h"
+#include "game/demo_run.h"
 #include "game/game_state.h"
 #include "game/journal_session.h"
 #include "game/run.h"
 #include "game/state_dump.h"
 #include "options.h"
 #include "platform/audio_backend.h"
-#include "platform/demo.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -102,61 +102,6 @@ void confinePointerWhilePlaying() {
   bf::services().input->setPointerConfined(g.paused == 0 && g.lives != 0);
 }
 
-// Demo games with the built-in player, one after another on fresh seeds, until
-// the person clicks or presses a key (then a game of their own) or leaves.
-// `options.maxFrames` counts the frames of all games together.
-int runDemo(bf::RunOptions options) {
-  bf::Services& s = bf::services();
-  const std::shared_ptr<bf::Input> real = s.input;
-  const std::shared_ptr<bf::Display> screen = s.display;
-  auto guard = std::make_shared<bf::DemoInput>(real);
-  enum class Next { Leave, Again, Takeover } next;
-  int frames = 0;
-  auto framesLeft = [&] { return options.maxFrames < 0 ? -1 : std::max(options.maxFrames - frames, 0); };
-  for (;;) {
-    auto player = std::make_shared<bf::AutoPlayer>(guard);
-    s.input = player;
-    s.display = std::make_shared<bf::DemoDisplay>(screen);
-    bf::RunOptions demo = options;
-    demo.maxFrames = framesLeft();
-    demo.frameStart = [player] { player->think(); };
-    next = Next::Leave;
-    int gameOverMs = -1;
-    demo.afterFrame = [&]() {
-      ++frames;
-      if (guard->takeover()) {
-        next = Next::Takeover;
-        return false;
-      }
-      // A few seconds of the game-over screen, then the next demo game.
-      if (bf::game().lives == 0) {
-        if (gameOverMs < 0) gameOverMs = bf::milliseconds();
-        if (bf::milliseconds() - gameOverMs > 3000) {
-          next = Next::Again;
-          return false;
-        }
-      }
-      return true;
-    };
-    const int code = bf::runGame(demo);
-    // The next game draws its own seed from the clock.
-    options.seed.reset();
-    if (code != 0 || next == Next::Leave || framesLeft() == 0) {
-      s.display = screen;
-      return code;
-    }
-    if (next == Next::Takeover) break;
-  }
-  s.input = real;
-  s.display = screen;
-  options.maxFrames = framesLeft();
-  options.afterFrame = [] {
-    confinePointerWhilePlaying();
-    return true;
-  };
-  return bf::runGame(options);
-}
-
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
   std::fprintf(stderr, "%s\n", error.c_str());
@@ -221,7 +166,10 @@ int main(int argc, char** argv) {
   };
 
   int code = cli.testScene ? bf::runTestScene(cli.frames)
-             : cli.demo   ? runDemo(options)
+             : cli.demo   ? bf::runDemo(options, [] {
+                                confinePointerWhilePlaying();
+                                return true;
+                              })
                           : bf::runGame(options);
   bf::services().input->setPointerConfined(false);
   if (recordingGame && !recording.finish(error)) code = fail(error);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/autoplay.h"
+#include "game/demo_run.h"
 #include "game/game_state.h"
 #include "game/journal_session.h"
 #include "game/run.h"
@@ -170,7 +171,12 @@ int main(int argc, char** argv) {
 
   // A stop signal during the window and renderer start-up: nothing to finish yet.
   if (bf::stopSignalled()) bf::endProgram(0);
-  int code = cli.testScene ? bf::runTestScene(cli.frames) : bf::runGame(options);
+  int code = cli.testScene ? bf::runTestScene(cli.frames)
+             : cli.demo   ? bf::runDemo(options, [] {
+                                confinePointerWhilePlaying();
+                                return true;
+                              })
+                          : bf::runGame(options);
   bf::services().input->setPointerConfined(false);
   if (recordingGame && !recording.finish(error)) code = fail(error);
   if (replaying && !replay.finish()) {

@@ -87,6 +87,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.headless)) return false;
     } else if (name == "--autoplay") {
       if (!flag(out.autoplay)) return false;
+    } else if (name == "--demo") {
+      if (!flag(out.demo)) return false;
     } else if (name == "--test-scene") {
       if (!flag(out.testScene)) return false;
     } else if (name == "--help" || name == "-h") {
@@ -125,10 +127,22 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
   }
-  if (!out.replay.empty()) {
-    const char* clash = !out.record.empty() ? "--record" : out.seed ? "--seed" : nullptr;
-    if (clash != nullptr) {
-      error = std::string("brickfall: ") + clash + " cannot be used with --replay";
+  // Options that contradict each other: a replay brings its own seed and
+  // input, and a demo its own player.
+  const struct {
+    bool first, second;
+    const char *firstName, *secondName;
+  } clashes[] = {
+      {!out.replay.empty(), !out.record.empty(), "--replay", "--record"},
+      {!out.replay.empty(), out.seed.has_value(), "--replay", "--seed"},
+      {!out.replay.empty(), out.autoplay, "--replay", "--autoplay"},
+      {out.demo, !out.replay.empty(), "--demo", "--replay"},
+      {out.demo, !out.record.empty(), "--demo", "--record"},
+      {out.demo, out.autoplay, "--demo", "--autoplay"},
+  };
+  for (const auto& clash : clashes) {
+    if (clash.first && clash.second) {
+      error = std::string("brickfall: ") + clash.secondName + " cannot be used with " + clash.firstName;
       return false;
     }
   }
@@ -146,6 +160,8 @@ const char* usageText() {
          "  --seed N            start the random generator with N instead of the clock\n"
          "  --headless          run without a window, sound or real time (virtual clock)\n"
          "  --autoplay          the built-in player plays (headless or in a window; Escape leaves)\n"
+         "  --demo              the built-in player plays game after game, \"DEMO\" in a corner;\n"
+         "                      a click or any key but Escape starts a game for you\n"
          "  --frames N          stop after N frames (0: right after the first level started)\n"
          "  --screenshot FILE   write the last shown frame as a 640x480 PNG when the run ends\n"
          "  --dump-state FILE   write the game state as JSON when the run ends\n"

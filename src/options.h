@@ -21,6 +21,7 @@ struct CommandLine {
   std::string dataDir;
   std::string record;  // journal to write
   std::string replay;  // journal to play back
+  bool demo = false;
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

@@ -15,7 +15,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-window checks and listening
-  xvfb xauth xdotool imagemagick openbox openmpt123 sox
+  xvfb xauth xdotool x11-utils imagemagick openbox openmpt123 sox
 )
 
 missing=()

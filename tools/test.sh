@@ -17,6 +17,8 @@ ctest --test-dir build --output-on-failure -j2 --timeout 600
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 stage "desktop check"
 bash tools/desktop_check.sh build/brickfall
+stage "desktop play check"
+bash tools/desktop_play_check.sh build/brickfall
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
 stage "sanitizer build and tests"

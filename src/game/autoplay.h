@@ -29,6 +29,8 @@ class AutoPlayer : public Input {
   void flushMouse() override;
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return wrapped_->quitRequested(); }
+  // Leaving the window pauses an autoplay game too.
+  int focusLost() override { return wrapped_->focusLost(); }
 
  private:
   // Where the paddle should be now, and whether the player has a reason to click.

@@ -60,6 +60,9 @@ class Input {
   virtual void moveMouse(int x, int y) = 0;
   // True once the window was closed by the user.
   virtual bool quitRequested() { return false; }
+  // Presses of any key but Escape since the last call; resets to 0 (a demo's
+  // "press any key"; the game itself asks for its three keys by name).
+  virtual int keysHit() { return 0; }
   // Times the window lost the input focus or was minimised since the last call; resets to 0.
   virtual int focusLost() { return 0; }
   // Keeps the system pointer inside the window (true) or lets it go (false).

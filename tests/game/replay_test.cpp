@@ -93,18 +93,25 @@ TEST_F(ReplayTest, AReplayEndsInTheRecordedState) {
   EXPECT_NE(recorded.find("\"paused\":0"), std::string::npos);
 }
 
-TEST_F(ReplayTest, AChangedClockReadingIsCaughtAtItsFrameWithTheVariablesItMoved) {
+TEST_F(ReplayTest, AChangedAnswerIsCaughtAtItsFrameWithTheVariablesItMoved) {
   recordGame(150);
-  // Frame 100's line (after three header lines and the check line of frame 64):
-  // one clock reading comes 500 ms later, and so does every reading after it.
-  std::string text = readText(path);
-  size_t line = 0;
-  for (int i = 0; i < 3 + 99 + 1; ++i) line = text.find('\n', line) + 1;
-  const std::string before = text.substr(line, text.find('\n', line) - line);
-  std::string after = std::regex_replace(before, std::regex("t\\+[0-9]+"), "t+500",
-                                         std::regex_constants::format_first_only);
-  if (after == before) after = "= t+500" + before.substr(1);
-  text.replace(line, before.size(), after);
+  // From frame 90 on, the first frame whose line says the right button is up:
+  // make it read as held, which bends the flying ball.
+  std::istringstream lines(readText(path));
+  std::string text, line;
+  int lineNumber = 0, frame = 0, changedFrame = 0, changedLine = 0;
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    const bool frameLine = lineNumber > 3 && line.rfind("check", 0) != 0 && line.rfind("end", 0) != 0;
+    if (frameLine) ++frame;
+    if (frameLine && frame >= 90 && changedFrame == 0 && line.find("d2=0") != std::string::npos) {
+      line = std::regex_replace(line, std::regex("d2=0"), "d2=1");
+      changedFrame = frame;
+      changedLine = lineNumber;
+    }
+    text += line + '\n';
+  }
+  ASSERT_NE(changedFrame, 0);
   const std::string changed = path + ".changed";
   std::ofstream(changed) << text;
 
@@ -113,9 +120,12 @@ TEST_F(ReplayTest, AChangedClockReadingIsCaughtAtItsFrameWithTheVariablesItMoved
   replayGame(changed, matched, report);
   fs::remove(changed);
   EXPECT_FALSE(matched);
-  EXPECT_NE(report.find("at frame 100 (line 104)"), std::string::npos) << report;
-  EXPECT_NE(report.find("at frame 128 these differ: "), std::string::npos) << report;
-  EXPECT_NE(report.find("lastFrameMs"), std::string::npos) << report;
+  EXPECT_NE(report.find("at frame " + std::to_string(changedFrame) + " (line " +
+                        std::to_string(changedLine) + ")"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(" these differ: "), std::string::npos) << report;
+  EXPECT_NE(report.find("balls"), std::string::npos) << report;
   EXPECT_EQ(report.find("score"), std::string::npos) << report;
 }
 

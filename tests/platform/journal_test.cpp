@@ -60,30 +60,34 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
   RoundTrip trip;
   trip.frames = {
       {clock(1000), clock(1000), key(27, 0), pointerX(320), hit(1, 0), clock(1017)},
-      {clock(1017), clock(1017), key(27, 0), pointerX(322), hit(1, 1), clock(1034)},
-      {clock(1030), key(27, 1)},  // other questions; the clock may even step back
+      {clock(1030), clock(1030), key(27, 0), pointerX(322), hit(1, 1), clock(1047)},
+      {clock(1040), key(27, 1)},  // other questions; the clock may even step back
       {},
+      {clock(1050), key(27, 0), clock(1051), clock(1052)},
+      {clock(1062), key(27, 0), clock(1063), clock(1066)},  // the same start, another end
   };
   trip.end = {Answer{Question::Quit, 0, 0}, clock(1040)};
   trip.run();
   const Journal& j = trip.journal;
-  ASSERT_EQ(j.frames.size(), 4u);
+  ASSERT_EQ(j.frames.size(), 6u);
   EXPECT_EQ(j.seed, 23);
   EXPECT_EQ(j.variables, (std::vector<std::string>{"score", "lives"}));
   std::vector<Answer> all;
   for (const auto& frame : trip.frames) all.insert(all.end(), frame.begin(), frame.end());
   all.insert(all.end(), trip.end.begin(), trip.end.end());
   EXPECT_EQ(j.answers, all);
-  for (size_t f = 0; f < 4; ++f) {
+  for (size_t f = 0; f < 6; ++f) {
     EXPECT_EQ(j.frames[f].answerCount, trip.frames[f].size());
     EXPECT_EQ(j.frames[f].stateHash, 0x1000u + f);
   }
   EXPECT_EQ(j.endAnswerCount, 2u);
   ASSERT_EQ(j.checks.size(), 1u);
-  EXPECT_EQ(j.checks[0].afterFrames, 4);
+  EXPECT_EQ(j.checks[0].afterFrames, 6);
   EXPECT_EQ(j.checks[0].digests, (std::vector<uint8_t>{0x34, 0xff}));
   // The second frame only names what changed.
-  EXPECT_NE(trip.text.find("\n= t+0 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
+  EXPECT_NE(trip.text.find("\n= t+13 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
+  // The last keeps the first two tokens of the one before.
+  EXPECT_NE(trip.text.find("\n=2 t+1 t+3 : 00001005\n"), std::string::npos) << trip.text;
 }
 
 TEST(Journal, RepeatedAnswersAndFramesStaySmall) {
@@ -134,6 +138,8 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
       {"brickfall-journal 1\nseed 5\nvariables a\ncheck 0102\nend 0\n", 4, "two hex digits"},
       {"brickfall-journal 1\nseed 5\nend 0\nt+1 : 00000000\n", 4, "after the end"},
       {"brickfall-journal 1\nseed 5\nk=1 : 00000000\nend 1\n", 3, "unknown answer"},
+      {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=2 : 00000000\nend 2\n", 4, "has 1 tokens"},
+      {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=-1 : 00000000\nend 2\n", 4, "has 1 tokens"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -146,6 +152,37 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
   // Every prefix of a good journal is refused, none crashes.
   for (size_t n = 0; n + 1 < good.size(); ++n)
     EXPECT_FALSE(journalBytesParse(reinterpret_cast<const uint8_t*>(good.data()), n)) << n;
+}
+
+TEST(Journal, RandomDamageIsRefusedOrReadNeverACrash) {
+  RoundTrip trip;
+  for (int f = 0; f < 40; ++f)
+    trip.frames.push_back({clock(1000 + 17 * f), key(27, 0), pointerX(300 + f % 7), hit(1, f == 9)});
+  trip.run();
+  uint32_t random = 12345;
+  auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+  const std::string alphabet = "0123456789abcdef+-=*: \nxyqfdhkt#";
+  for (int i = 0; i < 3000; ++i) {
+    std::string damaged = trip.text;
+    for (int edits = 1 + int(next() % 4); edits > 0; --edits) {
+      const size_t at = next() % damaged.size();
+      switch (next() % 3) {
+        case 0: damaged[at] = alphabet[next() % alphabet.size()]; break;
+        case 1: damaged.erase(at, 1 + next() % 8); break;
+        default: damaged.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+      }
+    }
+    Journal journal;
+    JournalError why;
+    if (!parseJournal(damaged, journal, why)) {
+      EXPECT_GE(why.line, 1);
+      EXPECT_FALSE(why.message.empty());
+      continue;
+    }
+    // What reads as a journal is one: every frame's answers lie inside the list.
+    for (const JournalFrame& frame : journal.frames)
+      EXPECT_LE(frame.firstAnswer + frame.answerCount, journal.answers.size());
+  }
 }
 
 TEST(Journal, FileErrorsNameTheFile) {

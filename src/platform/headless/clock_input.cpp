@@ -61,6 +61,7 @@ void ScriptedInput::click(int button) {
 
 void ScriptedInput::pressKey(int key) {
   ++keyHits_[key];
+  if (key != 27) ++otherKeyHits_;
   if (key != kKeyAny) ++keyHits_[kKeyAny];
 }
 

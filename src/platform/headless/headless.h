@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services.h"
@@ -46,6 +47,7 @@ class ScriptedInput : public Input {
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
   int focusLost() override;
+  int keysHit() override { return std::exchange(otherKeyHits_, 0); }
 
   // Test controls.
   void setPointer(int x, int y);   // clamped to the 640x480 screen
@@ -71,6 +73,7 @@ class ScriptedInput : public Input {
   int focusLosses_ = 0;
   bool textInput_ = false;
   std::deque<int> typed_;
+  int otherKeyHits_ = 0;
 };
 
 // One recorded drawing operation.

@@ -1,13 +1,13 @@
 #include "platform/journal/journal.h"
 
-#include "platform/safe_file.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "platform/safe_file.h"
 
 namespace bf {
 namespace {
@@ -47,16 +47,25 @@ std::string token(const Answer& a) {
   return text + '=' + std::to_string(a.value);
 }
 
-// Tokens with runs of equal answers written once with "*N".
-std::string joinRuns(const std::vector<Answer>& answers) {
+using Run = JournalRun;
+
+std::vector<Run> runsOf(const std::vector<Answer>& answers) {
+  std::vector<Run> runs;
+  for (const Answer& a : answers) {
+    if (!runs.empty() && runs.back().answer == a)
+      ++runs.back().count;
+    else
+      runs.push_back(Run{a, 1});
+  }
+  return runs;
+}
+
+std::string joinRuns(const std::vector<Run>& runs) {
   std::string text;
-  for (size_t i = 0; i < answers.size();) {
-    size_t run = 1;
-    while (i + run < answers.size() && answers[i + run] == answers[i]) ++run;
+  for (const Run& run : runs) {
     if (!text.empty()) text += ' ';
-    text += token(answers[i]);
-    if (run > 1) text += '*' + std::to_string(run);
-    i += run;
+    text += token(run.answer);
+    if (run.count > 1) text += '*' + std::to_string(run.count);
   }
   return text;
 }
@@ -239,33 +248,38 @@ class Parser {
     return true;
   }
 
-  // Appends the tokens' answers (clock answers still as deltas) to `into`.
+  // Appends the tokens' runs (clock answers still as deltas) to `into`.
   bool parseTokens(const std::vector<std::string_view>& words, size_t first, size_t last,
-                   std::vector<Answer>& into) {
+                   std::vector<Run>& into) {
     for (size_t i = first; i < last; ++i) {
-      Answer answer;
+      Run run;
       int64_t repeat = 1;
       std::string why;
-      if (!parseToken(words[i], answer, repeat, why)) return reason(why);
-      if (out_.answers.size() + into.size() + size_t(repeat) > kMaxAnswers)
-        return reason("too many answers for one journal");
-      into.insert(into.end(), size_t(repeat), answer);
+      if (!parseToken(words[i], run.answer, repeat, why)) return reason(why);
+      run.count = size_t(repeat);
+      into.push_back(run);
     }
     return true;
   }
 
   // Turns the clock deltas into readings and appends the answers to the journal.
-  bool append(const std::vector<Answer>& answers) {
-    for (Answer answer : answers) {
-      if (answer.question == Question::Clock) {
-        const int64_t reading = int64_t(clock_) + answer.value;
-        if (reading < std::numeric_limits<int32_t>::min() ||
-            reading > std::numeric_limits<int32_t>::max())
-          return reason("clock reading out of range");
-        clock_ = int32_t(reading);
-        answer.value = clock_;
+  bool append(const std::vector<Run>& runs) {
+    size_t total = 0;
+    for (const Run& run : runs) total += run.count;
+    if (out_.answers.size() + total > kMaxAnswers) return reason("too many answers for one journal");
+    for (const Run& run : runs) {
+      for (size_t i = 0; i < run.count; ++i) {
+        Answer answer = run.answer;
+        if (answer.question == Question::Clock) {
+          const int64_t reading = int64_t(clock_) + answer.value;
+          if (reading < std::numeric_limits<int32_t>::min() ||
+              reading > std::numeric_limits<int32_t>::max())
+            return reason("clock reading out of range");
+          clock_ = int32_t(reading);
+          answer.value = clock_;
+        }
+        out_.answers.push_back(answer);
       }
-      out_.answers.push_back(answer);
     }
     return true;
   }
@@ -280,28 +294,33 @@ class Parser {
       return reason("bad state hash '" + std::string(words[n - 1]) + "'");
     for (uint8_t byte : hashBytes_) frame.stateHash = frame.stateHash << 8 | byte;
 
-    std::vector<Answer> answers;
-    if (words[0] == "=") {
-      std::vector<Answer> overrides;
+    std::vector<Run> runs;
+    if (words[0].size() > 1 && words[0][0] == '=') {
+      size_t kept = 0;
+      if (!parseNumber(words[0].substr(1), kept) || kept > previous_.size())
+        return reason("'" + std::string(words[0]) + "': the previous frame has " +
+                      std::to_string(previous_.size()) + " tokens");
+      runs.assign(previous_.begin(), previous_.begin() + long(kept));
+      if (!parseTokens(words, 1, n - 2, runs)) return false;
+    } else if (words[0] == "=") {
+      std::vector<Run> overrides;
       if (!parseTokens(words, 1, n - 2, overrides)) return false;
-      answers = previous_;
+      runs = previous_;
       size_t cursor = 0;
-      for (const Answer& change : overrides) {
-        while (cursor < answers.size() && !answers[cursor].sameQuestion(change)) ++cursor;
-        if (cursor == answers.size())
-          return reason("'" + token(change) + "' has no matching answer in the previous frame");
-        answers[cursor++] = change;
+      for (const Run& change : overrides) {
+        while (cursor < runs.size() && !runs[cursor].answer.sameQuestion(change.answer)) ++cursor;
+        if (cursor == runs.size())
+          return reason("'" + token(change.answer) + "' has no matching answer in the previous frame");
+        runs[cursor++] = change;
       }
-      if (out_.answers.size() + answers.size() > kMaxAnswers)
-        return reason("too many answers for one journal");
-    } else if (!parseTokens(words, 0, n - 2, answers)) {
+    } else if (!parseTokens(words, 0, n - 2, runs)) {
       return false;
     }
     frame.firstAnswer = out_.answers.size();
-    frame.answerCount = answers.size();
     frame.line = lineNumber;
-    if (!append(answers)) return false;
-    previous_ = std::move(answers);
+    if (!append(runs)) return false;
+    frame.answerCount = out_.answers.size() - frame.firstAnswer;
+    previous_ = std::move(runs);
     out_.frames.push_back(frame);
     return true;
   }
@@ -313,12 +332,12 @@ class Parser {
     if (size_t(frames) != out_.frames.size())
       return reason("the end line counts " + std::to_string(frames) + " frames, the journal has " +
                     std::to_string(out_.frames.size()));
-    std::vector<Answer> answers;
-    if (!parseTokens(words, 2, words.size(), answers)) return false;
+    std::vector<Run> runs;
+    if (!parseTokens(words, 2, words.size(), runs)) return false;
     out_.endFirstAnswer = out_.answers.size();
-    out_.endAnswerCount = answers.size();
     out_.endLine = lineNumber;
-    if (!append(answers)) return false;
+    if (!append(runs)) return false;
+    out_.endAnswerCount = out_.answers.size() - out_.endFirstAnswer;
     ended_ = true;
     return true;
   }
@@ -328,7 +347,7 @@ class Parser {
   bool seenSeed_ = false;
   bool ended_ = false;
   int32_t clock_ = 0;
-  std::vector<Answer> previous_;
+  std::vector<Run> previous_;
   std::vector<uint8_t> hashBytes_;
 };
 
@@ -408,29 +427,42 @@ void JournalWriter::answer(const Answer& answer) {
 }
 
 void JournalWriter::endFrame(uint32_t stateHash) {
-  const std::string full = joinRuns(current_);
+  std::vector<Run> runs = runsOf(current_);
+  const std::string full = joinRuns(runs);
   std::string line = full;
-  bool sameQuestions = current_.size() == previous_.size();
-  for (size_t i = 0; sameQuestions && i < current_.size(); ++i)
-    sameQuestions = current_[i].sameQuestion(previous_[i]);
+  bool sameQuestions = runs.size() == previous_.size();
+  for (size_t i = 0; sameQuestions && i < runs.size(); ++i)
+    sameQuestions = runs[i].answer.sameQuestion(previous_[i].answer);
   if (sameQuestions) {
-    // Only the answers that changed, each with the unchanged answers to the same
-    // question that come before it since the last change (the reader counts them).
-    std::vector<Answer> changes;
+    // Only the runs that changed (in answer or length), each with the unchanged
+    // runs of the same question before it since the last change: the reader
+    // gives each token to the next run of its question.
+    std::vector<Run> changes;
     size_t cursor = 0;
-    for (size_t i = 0; i < current_.size(); ++i) {
-      if (current_[i] == previous_[i]) continue;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (runs[i] == previous_[i]) continue;
       for (size_t j = cursor; j < i; ++j)
-        if (current_[j].sameQuestion(current_[i])) changes.push_back(current_[j]);
-      changes.push_back(current_[i]);
+        if (runs[j].answer.sameQuestion(runs[i].answer)) changes.push_back(runs[j]);
+      changes.push_back(runs[i]);
       cursor = i + 1;
     }
     const std::string diff = changes.empty() ? "=" : "= " + joinRuns(changes);
-    if (diff.size() < full.size() || current_.empty()) line = diff;
+    if (diff.size() < full.size() || runs.empty()) line = diff;
+  } else {
+    // The same first runs as the previous frame, then others (a real clock's
+    // frame end waits a different number of readings from frame to frame).
+    size_t same = 0;
+    while (same < runs.size() && same < previous_.size() && runs[same] == previous_[same]) ++same;
+    if (same > 0) {
+      const std::vector<Run> rest(runs.begin() + long(same), runs.end());
+      std::string prefixed = "=" + std::to_string(same);
+      if (!rest.empty()) prefixed += ' ' + joinRuns(rest);
+      if (prefixed.size() < full.size()) line = prefixed;
+    }
   }
   text_ += line.empty() ? ":" : line + " :";
   text_ += ' ' + hex32(stateHash) + '\n';
-  previous_ = std::move(current_);
+  previous_ = std::move(runs);
   current_.clear();
 }
 
@@ -448,7 +480,7 @@ bool JournalWriter::finish(int frames, std::string& error) {
   if (!open_) return true;
   open_ = false;
   text_ += "end " + std::to_string(frames);
-  if (!current_.empty()) text_ += ' ' + joinRuns(current_);
+  if (!current_.empty()) text_ += ' ' + joinRuns(runsOf(current_));
   text_ += '\n';
   current_.clear();
   return writeJournalText(path_, text_, error);

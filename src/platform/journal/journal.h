@@ -11,8 +11,9 @@
 // Answers: t+N / t-N milliseconds() N after the previous reading (the first after 0),
 //   x=V mouseX, y=V mouseY, dB=V mouseDown(B), hB=V mouseHit(B), kK=V keyHit(K),
 //   q=V quitRequested, f=V focusLost; "*N" after an answer repeats it N times.
-// A frame line that starts with "=" asks the same questions as the previous frame with the
-// same answers, except that each answer after the "=" replaces the next one to its question.
+// A frame line that starts with "=" repeats the previous frame's tokens, except that each
+// token after the "=" replaces the next token (answer and count) to the same question.
+// One that starts with "=N" takes the previous frame's first N tokens, then its own.
 // Lines starting with "#" are comments.
 #pragma once
 
@@ -36,6 +37,13 @@ struct Answer {
     return question == other.question && argument == other.argument;
   }
   bool operator==(const Answer&) const = default;
+};
+
+// One token of a journal line: an answer given `count` times in a row.
+struct JournalRun {
+  Answer answer;
+  size_t count = 1;
+  bool operator==(const JournalRun&) const = default;
 };
 
 // "mouseHit(1)", "milliseconds()", ...
@@ -107,7 +115,8 @@ class JournalWriter {
   std::string path_;
   std::string text_;
   bool open_ = false;
-  std::vector<Answer> current_, previous_;  // clock answers as deltas
+  std::vector<Answer> current_;  // clock answers as deltas
+  std::vector<JournalRun> previous_;
   int32_t lastClock_ = 0;
 };
 

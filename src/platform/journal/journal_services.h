@@ -30,6 +30,7 @@ class RecordingInput : public Input {
   void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
   bool quitRequested() override { return log(Question::Quit, 0, inner_->quitRequested()) != 0; }
   int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
+  int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
 
  private:

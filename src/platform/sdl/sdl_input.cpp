@@ -68,6 +68,7 @@ void SdlInput::handle(const SDL_Event& event) {
       // A held key's repeats are not new presses.
       if (event.key.repeat != 0) break;
       if (event.key.keysym.sym == SDLK_ESCAPE) ++escapeHits_;
+      if (event.key.keysym.sym != SDLK_ESCAPE) ++otherKeyHits_;
       if (event.key.keysym.sym == SDLK_PAUSE) ++pauseHits_;
       if (event.key.keysym.sym == SDLK_g) ++gHits_;
       break;

@@ -29,6 +29,7 @@ class SdlInput : public Input {
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
   int focusLost() override { return std::exchange(focusLosses_, 0); }
+  int keysHit() override { return std::exchange(otherKeyHits_, 0); }
   // Grabs the pointer in the window at the game's pointer position, or lets it go.
   void setPointerConfined(bool confined) override;
 
@@ -45,6 +46,7 @@ class SdlInput : public Input {
   int escapeHits_ = 0, pauseHits_ = 0, gHits_ = 0;
   bool quit_ = false;
   int focusLosses_ = 0;
+  int otherKeyHits_ = 0;
   bool confined_ = false;  // the window holds the system pointer
   bool released_ = false;  // the game let the pointer go (paused, game over)
 };

@@ -1,0 +1,72 @@
+#include "game/demo_run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "game/autoplay.h"
+#include "game/game_state.h"
+#include "platform/demo.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+
+namespace bf {
+namespace {
+// How long a demo's game-over screen stays before the next demo game.
+constexpr int kGameOverMs = 3000;
+}  // namespace
+
+int runDemo(RunOptions options, std::function<bool()> playerAfterFrame) {
+  Services& s = services();
+  const std::shared_ptr<Input> real = s.input;
+  const std::shared_ptr<Display> screen = s.display;
+  auto guard = std::make_shared<DemoInput>(real);
+  enum class Next { Leave, Again, Takeover } next = Next::Leave;
+  int frames = 0;
+  auto framesLeft = [&] {
+    return options.maxFrames < 0 ? -1 : std::max(options.maxFrames - frames, 0);
+  };
+  for (;;) {
+    auto player = std::make_shared<AutoPlayer>(guard);
+    s.input = player;
+    s.display = std::make_shared<DemoDisplay>(screen);
+    RunOptions demo = options;
+    demo.maxFrames = framesLeft();
+    demo.frameStart = [player] { player->think(); };
+    next = Next::Leave;
+    int gameOverMs = -1;
+    demo.afterFrame = [&]() {
+      ++frames;
+      if (guard->takeover()) {
+        next = Next::Takeover;
+        return false;
+      }
+      if (game().lives == 0) {
+        if (gameOverMs < 0) gameOverMs = milliseconds();
+        if (milliseconds() - gameOverMs > kGameOverMs) {
+          next = Next::Again;
+          return false;
+        }
+      }
+      return true;
+    };
+    const int code = runGame(demo);
+    // Every later game draws its seed from the clock.
+    options.seed.reset();
+    if (code != 0 || next == Next::Leave || framesLeft() == 0) {
+      s.input = real;
+      s.display = screen;
+      return code;
+    }
+    if (next == Next::Takeover) break;
+  }
+  s.input = real;
+  s.display = screen;
+  options.maxFrames = framesLeft();
+  options.afterFrame = [&frames, &playerAfterFrame] {
+    ++frames;
+    return playerAfterFrame();
+  };
+  return runGame(options);
+}
+
+}  // namespace bf

@@ -1,0 +1,19 @@
+// The demo: games of the built-in player, one after another on fresh seeds,
+// with "DEMO" in a corner, until the person takes over or leaves.
+#pragma once
+
+#include <functional>
+
+#include "game/run.h"
+
+namespace bf {
+
+// Plays demo games on the installed services: each game on a fresh seed (the
+// first on options.seed), a new one a few seconds after a game over. A click
+// or a key other than Escape ends the demo game and starts the person's own,
+// with `playerAfterFrame` after each of its frames. Escape or a closed window
+// ends it all. options.maxFrames counts the frames of every game together.
+// Returns runGame's exit code of the last game.
+int runDemo(RunOptions options, std::function<bool()> playerAfterFrame);
+
+}  // namespace bf

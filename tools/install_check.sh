@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs a built tree into a scratch prefix and checks that the installed
+# game starts from an unrelated folder and finds its data, and that the
+# desktop entry, icon and man page are where desktops and man look for them.
+set -euo pipefail
+build=$(realpath "${1:-build}")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/brickfall share/brickfall/gfx/special/paddle.png share/applications/brickfall.desktop \
+         share/icons/hicolor/256x256/apps/brickfall.png share/man/man6/brickfall.6; do
+  [ -e "$prefix/$f" ] || { echo "install check: $f was not installed"; exit 1; }
+done
+[ ! -e "$prefix/share/brickfall/.stamp" ] || { echo "install check: build stamp installed"; exit 1; }
+grep -q '^Exec=brickfall$' "$prefix/share/applications/brickfall.desktop"
+cd /
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$prefix/bin/brickfall" --headless --seed 3 --frames 5 \
+  --dump-state "$prefix/state.json"
+grep -q '"frames":5' "$prefix/state.json" || { echo "install check: no state dump"; exit 1; }
+echo "install check passed"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "game/game_state.h"
 #include "game/journal_session.h"
 #include "game/run.h"
+#include "game/settings.h"
+#include "game/high_scores.h"
 #include "game/state_dump.h"
 #include "options.h"
 #include "platform/audio_backend.h"
@@ -103,6 +106,33 @@ void confinePointerWhilePlaying() {
   bf::services().input->setPointerConfined(g.paused == 0 && g.lives != 0);
 }
 
+// The name a new high score is offered under: the login name, else "Player".
+std::string loginName() {
+  for (const char* name : {std::getenv("USER"), std::getenv("LOGNAME")}) {
+    if (name && !bf::cleanScoreName(name).empty()) return bf::cleanScoreName(name);
+  }
+  return "Player";
+}
+
+// --scores: the table as a person reads it.
+int printScores() {
+  const std::string path = bf::defaultScoresPath();
+  const bf::ScoreFileResult read = bf::readScores(path);
+  if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
+  const auto& entries = read.table.entries();
+  if (entries.empty()) {
+    std::printf("No games in the table yet (%s).\n", path.empty() ? "no home folder" : path.c_str());
+    return 0;
+  }
+  std::printf("     %-16s %10s %6s  %-10s  %s\n", "Name", "Score", "Level", "Date", "Seed");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const bf::ScoreEntry& e = entries[i];
+    std::printf("%2zu.  %-16s %10d %6d  %-10s  %lld\n", i + 1, e.name.c_str(), e.score, e.level,
+                e.date.c_str(), static_cast<long long>(e.seed));
+  }
+  return 0;
+}
+
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
   std::fprintf(stderr, "%s\n", error.c_str());
@@ -129,11 +159,25 @@ int main(int argc, char** argv) {
     std::printf("brickfall %s\n", BRICKFALL_VERSION);
     return 0;
   }
+  if (cli.scores) return printScores();
+
+  // The player's settings, read before the window opens; the command line has
+  // the last word. Headless runs neither read nor write them.
+  const std::string settingsPath = cli.headless ? "" : bf::defaultSettingsPath();
+  std::string settingsWarning;
+  bf::Settings settings = bf::loadSettings(settingsPath, settingsWarning);
+  if (!settingsWarning.empty()) std::fprintf(stderr, "%s\n", settingsWarning.c_str());
+  if (cli.windowed) settings.fullScreen = false;
+  if (cli.fullScreen) settings.fullScreen = true;
+  cli.windowed = !settings.fullScreen;
+
   const std::string screenshot = absolute(cli.screenshot);
   bf::RunOptions options;
   options.seed = cli.seed;
   options.maxFrames = cli.frames;
   options.dumpStatePath = absolute(cli.dumpState);
+  options.extras.settings = settings;
+  options.extras.settingsPath = settingsPath;
 
   // A damaged journal is reported before any window opens.
   bf::GameReplay replay;
@@ -141,6 +185,10 @@ int main(int argc, char** argv) {
   if (replaying && !replay.load(cli.replay, error)) return fail(error);
   const std::string replayPath = absolute(cli.replay);
   const std::string recordPath = absolute(cli.record);
+  // Only a person's own games enter the high-score table.
+  const bool personPlays = !cli.autoplay && !cli.demo && !replaying && !cli.headless;
+  options.extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  options.extras.defaultName = loginName();
 
   if (!enterDataDir(cli.dataDir, !cli.testScene, error) || !installChosenServices(cli, error))
     return fail(error);

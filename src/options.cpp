@@ -87,6 +87,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.headless)) return false;
     } else if (name == "--autoplay") {
       if (!flag(out.autoplay)) return false;
+    } else if (name == "--fullscreen") {
+      if (!flag(out.fullScreen)) return false;
+    } else if (name == "--scores") {
+      if (!flag(out.scores)) return false;
     } else if (name == "--demo") {
       if (!flag(out.demo)) return false;
     } else if (name == "--test-scene") {
@@ -139,6 +143,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.demo, !out.replay.empty(), "--demo", "--replay"},
       {out.demo, !out.record.empty(), "--demo", "--record"},
       {out.demo, out.autoplay, "--demo", "--autoplay"},
+      {out.windowed, out.fullScreen, "--windowed", "--fullscreen"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
@@ -153,9 +158,11 @@ const char* usageText() {
   return "Usage: brickfall [options]\n"
          "Break every brick. Move the paddle with the mouse, left button serves and releases,\n"
          "right button held steers the balls, middle button or Pause pauses, G drops the magnet,\n"
-         "Escape leaves.\n"
+         "Escape leaves. P pauses too, M and S switch the music and the effects, - and + set the\n"
+         "volume, F11 or Alt+Enter switches between full screen and a window, F1 shows the controls.\n"
          "\n"
          "  --windowed          play in a window instead of full screen\n"
+         "  --fullscreen        play full screen, whatever was chosen last time\n"
          "  --data DIR          read gfx/, sound/ and music/ from DIR\n"
          "  --seed N            start the random generator with N instead of the clock\n"
          "  --headless          run without a window, sound or real time (virtual clock)\n"
@@ -167,6 +174,7 @@ const char* usageText() {
          "  --dump-state FILE   write the game state as JSON when the run ends\n"
          "  --record FILE       write a journal of the game (seed, input, clock) to FILE\n"
          "  --replay FILE       play the journal FILE back exactly (with --headless: no window)\n"
+         "  --scores            print the table of the ten best games and leave\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --help              show this text\n"
          "  --version           show the version\n";

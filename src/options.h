@@ -9,6 +9,8 @@ namespace bf {
 
 struct CommandLine {
   bool windowed = false;
+  bool fullScreen = false;  // overrides a saved choice of the window
+  bool scores = false;      // print the high-score table and leave
   bool headless = false;
   bool autoplay = false;
   bool testScene = false;

@@ -29,6 +29,8 @@ class AutoPlayer : public Input {
   void flushMouse() override;
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return wrapped_->quitRequested(); }
+  void setTextInput(bool on) override { wrapped_->setTextInput(on); }
+  int typedCharacter() override { return wrapped_->typedCharacter(); }
   // Leaving the window pauses an autoplay game too.
   int focusLost() override { return wrapped_->focusLost(); }
 

@@ -64,7 +64,9 @@ const Script kScripts[] = {
     {"lose-every-life", 13, false, 30000,
      [goal = -1](const Moment& m) mutable {
        m.input.setPointer(600, 240);
-       if (m.frame % 90 == 30) m.input.click(bf::kMouseLeft);
+       // Serves while lives are left, then watches the game-over screen
+       // (a click there would play again).
+       if (m.frame % 90 == 30 && m.game.lives > 0) m.input.click(bf::kMouseLeft);
        if (goal < 0 && m.game.lives == 0) goal = m.frame;
        return goal < 0 || m.frame < goal + kAfterGoal;
      }},

@@ -51,6 +51,7 @@ int MixerAudio::init(int mixRate, int channels) {
   }
   rate_ = rate;
   channels_ = Mix_AllocateChannels(std::clamp(channels, 1, kMaxChannels));
+  Mix_Volume(-1, effectChannelVolume_);
   startOrder_.assign(static_cast<size_t>(channels_), 0);
   mixBuffer_.assign(static_cast<size_t>(kBlockFrames) * 2, 0.0f);
   open_ = true;
@@ -181,6 +182,13 @@ bool MixerAudio::songPlaying(int song) {
   return found != songs_.end() && found->second->playing();
 }
 
+void MixerAudio::setMix(bool musicOn, bool effectsOn, int volumePercent) {
+  const int volume = std::clamp(volumePercent, 0, 100);
+  effectChannelVolume_ = effectsOn ? 128 * volume / 100 : 0;
+  musicGain_.store(musicOn ? kMusicGain * float(volume) / 100.0f : 0.0f, std::memory_order_relaxed);
+  if (open_) Mix_Volume(-1, effectChannelVolume_);
+}
+
 void MixerAudio::musicHook(void* self, unsigned char* stream, int length) {
   auto* audio = static_cast<MixerAudio*>(self);
   audio->mixMusic(reinterpret_cast<short*>(stream), length / 4);
@@ -191,7 +199,8 @@ void MixerAudio::mixMusic(short* out, int frames) {
   while (frames > 0) {
     int block = std::min(frames, kBlockFrames);
     std::fill(mixBuffer_.begin(), mixBuffer_.begin() + block * 2, 0.0f);
-    for (auto& [handle, song] : songs_) song->mixInto(mixBuffer_.data(), block, kMusicGain);
+    const float gain = musicGain_.load(std::memory_order_relaxed);
+    for (auto& [handle, song] : songs_) song->mixInto(mixBuffer_.data(), block, gain);
     floatToS16(mixBuffer_.data(), out, block * 2);
     out += block * 2;
     frames -= block;

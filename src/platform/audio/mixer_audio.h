@@ -2,6 +2,7 @@
 // libopenmpt renders the music modules into the mixer's music hook.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ class MixerAudio final : public Audio {
   void setPaused(int song, bool paused) override;
   void stopSong(int song) override;
   void freeSong(int song) override;
+  // Music and effects on or off and the master volume; kept over a close and
+  // applied when the device opens.
+  void setMix(bool musicOn, bool effectsOn, int volumePercent) override;
 
   // For tests and tools -------------------------------------------------------
   bool isOpen() const { return open_; }
@@ -75,6 +79,9 @@ class MixerAudio final : public Audio {
   std::mutex songLock_;
   std::map<int, std::unique_ptr<ModuleSong>> songs_;
   std::vector<float> mixBuffer_;
+  // The player's mix: the effects' channel volume (of 128) and the music's gain.
+  int effectChannelVolume_ = 128;
+  std::atomic<float> musicGain_{kMusicGain};
 };
 
 }  // namespace bf

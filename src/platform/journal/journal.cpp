@@ -28,6 +28,7 @@ char questionLetter(Question q) {
     case Question::KeyHit: return 'k';
     case Question::Quit: return 'q';
     case Question::FocusLost: return 'f';
+    case Question::Typed: return 'c';
   }
   return '?';
 }
@@ -139,6 +140,7 @@ bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::str
     case 'k': answer.question = Question::KeyHit; break;
     case 'q': answer.question = Question::Quit; break;
     case 'f': answer.question = Question::FocusLost; break;
+    case 'c': answer.question = Question::Typed; break;
     default: return false;
   }
   std::string_view rest = word.substr(1);
@@ -363,6 +365,7 @@ std::string describeQuestion(const Answer& a) {
     case Question::KeyHit: return "keyHit(" + std::to_string(a.argument) + ")";
     case Question::Quit: return "quitRequested()";
     case Question::FocusLost: return "focusLost()";
+    case Question::Typed: return "typedCharacter()";
   }
   return "?";
 }

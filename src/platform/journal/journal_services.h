@@ -30,6 +30,8 @@ class RecordingInput : public Input {
   void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
   bool quitRequested() override { return log(Question::Quit, 0, inner_->quitRequested()) != 0; }
   int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
+  int typedCharacter() override { return log(Question::Typed, 0, inner_->typedCharacter()); }
+  void setTextInput(bool on) override { inner_->setTextInput(on); }
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
 
@@ -106,6 +108,7 @@ class ReplayInput : public Input {
   void moveMouse(int, int) override {}
   bool quitRequested() override { return player_->answer(Question::Quit, 0) != 0; }
   int focusLost() override { return player_->answer(Question::FocusLost, 0); }
+  int typedCharacter() override { return player_->answer(Question::Typed, 0); }
   // The viewer of a windowed replay closed its window.
   bool viewerQuit() { return live_ && live_->quitRequested(); }
 

@@ -28,6 +28,7 @@ class GlDisplay : public Display {
   // Offscreen: sends the queued drawing to the GPU and lets it start (no swap does).
   void flip() override;
   void hideMouse() override;
+  bool setFullScreen(bool on) override { return window_->setFullScreen(on); }
   bool screenshot(const std::string& path) override;
   bool readPixels(std::vector<uint8_t>& rgba) override;
 

@@ -23,6 +23,31 @@ int gameButton(Uint8 sdlButton) {
   }
 }
 
+// SDL's key to the game's key code; kKeyAny for keys the game does not name.
+int gameKey(SDL_Keycode sym, Uint16 mod) {
+  switch (sym) {
+    case SDLK_ESCAPE: return kKeyEscape;
+    case SDLK_PAUSE: return kKeyPause;
+    case SDLK_g: return kKeyG;
+    case SDLK_m: return kKeyM;
+    case SDLK_p: return kKeyP;
+    case SDLK_s: return kKeyS;
+    case SDLK_BACKSPACE: return kKeyBackspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      // Alt+Enter switches the screen like F11.
+      return (mod & KMOD_ALT) != 0 ? kKeyF11 : kKeyEnter;
+    case SDLK_F1: return kKeyF1;
+    case SDLK_F11: return kKeyF11;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return kKeyMinus;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return kKeyPlus;
+    default: return kKeyAny;
+  }
+}
+
 }  // namespace
 
 SdlInput::SdlInput(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {
@@ -67,10 +92,13 @@ void SdlInput::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       // A held key's repeats are not new presses.
       if (event.key.repeat != 0) break;
-      if (event.key.keysym.sym == SDLK_ESCAPE) ++escapeHits_;
       if (event.key.keysym.sym != SDLK_ESCAPE) ++otherKeyHits_;
-      if (event.key.keysym.sym == SDLK_PAUSE) ++pauseHits_;
-      if (event.key.keysym.sym == SDLK_g) ++gHits_;
+      ++keyHits_[kKeyAny];
+      if (const int key = gameKey(event.key.keysym.sym, event.key.keysym.mod); key != kKeyAny)
+        ++keyHits_[key];
+      break;
+    case SDL_TEXTINPUT:
+      if (textInput_) queueTyped(event.text.text);
       break;
     default:
       break;
@@ -96,10 +124,43 @@ int SdlInput::mouseHit(int button) {
 
 int SdlInput::keyHit(int key) {
   switch (key) {
-    case kKeyEscape: return std::exchange(escapeHits_, 0);
-    case kKeyPause: return std::exchange(pauseHits_, 0);
-    case kKeyG: return std::exchange(gHits_, 0);
-    default: return 0;
+    default: {
+      const auto found = keyHits_.find(key);
+      return found == keyHits_.end() ? 0 : std::exchange(found->second, 0);
+    }
+  }
+}
+
+void SdlInput::setTextInput(bool on) {
+  textInput_ = on;
+  typed_.clear();
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+int SdlInput::typedCharacter() {
+  if (typed_.empty()) return 0;
+  const int code = typed_.front();
+  typed_.pop_front();
+  return code;
+}
+
+void SdlInput::queueTyped(const char* utf8) {
+  for (size_t i = 0; utf8[i] != '\0';) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    int code = length == 1 ? c : c & (0x7f >> length);
+    size_t k = 1;
+    for (; k < length && (static_cast<unsigned char>(utf8[i + k]) & 0xc0) == 0x80; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    if (k == length) typed_.push_back(code);
+    i += k;
   }
 }
 

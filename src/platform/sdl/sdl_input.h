@@ -1,7 +1,10 @@
 // The Input service over SDL events: the pointer in 640x480 screen
-// coordinates through the window's letterbox, three buttons and three keys.
+// coordinates through the window's letterbox, three buttons, the game's keys
+// and the player's comfort keys, and typed text while text entry is on.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -32,6 +35,8 @@ class SdlInput : public Input {
   int keysHit() override { return std::exchange(otherKeyHits_, 0); }
   // Grabs the pointer in the window at the game's pointer position, or lets it go.
   void setPointerConfined(bool confined) override;
+  void setTextInput(bool on) override;
+  int typedCharacter() override;
 
   // Applies one event (pump uses it; tests feed events directly).
   void handle(const SDL_Event& event);
@@ -43,7 +48,10 @@ class SdlInput : public Input {
   int x_ = 0, y_ = 0;
   int down_[4] = {};
   int buttonHits_[4] = {};
-  int escapeHits_ = 0, pauseHits_ = 0, gHits_ = 0;
+  void queueTyped(const char* utf8);
+  std::map<int, int> keyHits_;  // by the game's key code; kKeyAny counts every key
+  bool textInput_ = false;
+  std::deque<int> typed_;
   bool quit_ = false;
   int focusLosses_ = 0;
   int otherKeyHits_ = 0;

@@ -149,6 +149,28 @@ void SdlWindow::show() {
   }
 }
 
+bool SdlWindow::setFullScreen(bool on) {
+  if (mode_ == WindowMode::Offscreen) return false;
+  if (on == (mode_ == WindowMode::FullScreen)) return true;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  if (on) {
+    mode_ = WindowMode::FullScreen;
+  } else {
+    mode_ = WindowMode::Windowed;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowResizable(window_, SDL_TRUE);
+    SDL_Rect usable;
+    int scale = 1;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0)
+      scale = wholeScaleThatFits(usable.w, usable.h, screenWidth_, screenHeight_);
+    SDL_SetWindowSize(window_, screenWidth_ * scale, screenHeight_ * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  // The persistent screen is shown again in the new letterbox.
+  repaint();
+  return true;
+}
+
 Letterbox SdlWindow::letterbox() const {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);

@@ -36,6 +36,10 @@ class SdlWindow {
   Letterbox letterbox() const;
   // The window's framebuffer size in pixels.
   void drawableSize(int& width, int& height) const;
+  // Switches between desktop full screen and a window at the largest whole
+  // scale that fits, then shows the screen again. False for the offscreen
+  // surface or when the window system refuses.
+  bool setFullScreen(bool on);
   // Shows the window's back buffer.
   void swap();
   // What to run when the system asks for the window's picture again (exposed

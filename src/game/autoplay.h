@@ -31,6 +31,7 @@ class AutoPlayer : public Input {
   bool quitRequested() override { return wrapped_->quitRequested(); }
   void setTextInput(bool on) override { wrapped_->setTextInput(on); }
   int typedCharacter() override { return wrapped_->typedCharacter(); }
+  int outsideFact(int question, int value) override { return wrapped_->outsideFact(question, value); }
   // Leaving the window pauses an autoplay game too.
   int focusLost() override { return wrapped_->focusLost(); }
 

@@ -137,10 +137,15 @@ void confirmName() {
   entry.score = g.score;
   entry.level = g.level;
   entry.seed = e.seed;
-  const ScoreFileResult result = addScore(e.scoresPath, entry);
-  if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
-  e.table = result.table;
-  e.markedPlace = result.place;
+  if (e.scoresPath.empty()) {
+    // A replay shows the entry but keeps nothing.
+    e.markedPlace = e.table.insert(entry);
+  } else {
+    const ScoreFileResult result = addScore(e.scoresPath, entry);
+    if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
+    e.table = result.table;
+    e.markedPlace = result.place;
+  }
   e.stage = PlayerExtras::Stage::Table;
   setTextInput(false);
 }
@@ -235,7 +240,11 @@ void updateGameOverScreen() {
       if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
       e.table = read.table;
     }
-    if (!e.scoresPath.empty() && g.score > 0 && e.table.placeFor(g.score) >= 0) {
+    // Whether the score makes the table comes from the player's file; a
+    // journal keeps the answer, so a replay (which keeps no scores) asks for
+    // the name just as the recorded game did.
+    const bool wanted = !e.scoresPath.empty() && g.score > 0 && e.table.placeFor(g.score) >= 0;
+    if (outsideFact(kFactNameWanted, wanted ? 1 : 0) != 0) {
       e.stage = PlayerExtras::Stage::Naming;
       e.name = e.defaultName;
       setTextInput(true);
@@ -247,9 +256,10 @@ void updateGameOverScreen() {
   if (e.stage == PlayerExtras::Stage::Naming) {
     // Clicks wait until the name is in.
     mouseHit(kMouseLeft);
+    // Within one frame, Backspace is taken before what was typed.
+    for (int n = keyHit(kKeyBackspace); n > 0; --n) dropLastCharacter(e.name);
     for (int c = typedCharacter(); c != 0; c = typedCharacter())
       if (c >= 0x20 && c != 0x7f && characterCount(e.name) < kScoreNameLength) appendUtf8(e.name, c);
-    for (int n = keyHit(kKeyBackspace); n > 0; --n) dropLastCharacter(e.name);
     // Enter confirms; leaving the game keeps the entry as typed so far.
     if (keyHit(kKeyEnter) != 0 || g.exitFrameLoop == 1) confirmName();
     return;

@@ -143,6 +143,7 @@ bool appQuitRequested() { return live().input->quitRequested() || stopSignalled(
 int focusLost() { return live().input->focusLost(); }
 void setTextInput(bool on) { live().input->setTextInput(on); }
 int typedCharacter() { return live().input->typedCharacter(); }
+int outsideFact(int question, int value) { return live().input->outsideFact(question, value); }
 bool setFullScreen(bool on) { return live().display->setFullScreen(on); }
 void setSoundMix(bool musicOn, bool effectsOn, int volumePercent) {
   live().audio->setMix(musicOn, effectsOn, volumePercent);

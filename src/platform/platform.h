@@ -103,6 +103,10 @@ int focusLost();
 void setTextInput(bool on);
 // The next character typed since text entry started (a Unicode code point), 0 when none is left.
 int typedCharacter();
+// A fact the game read from a file of the player's (`question` names it), journaled
+// like input: returns `value`, or in a replay the value recorded.
+int outsideFact(int question, int value);
+constexpr int kFactNameWanted = 1;  // the game's score makes the high-score table
 
 // Time -----------------------------------------------------------------------
 

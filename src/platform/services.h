@@ -71,6 +71,10 @@ class Input {
   // Text entry on or off, and the characters typed meanwhile, one per call (0: none).
   virtual void setTextInput(bool on) { (void)on; }
   virtual int typedCharacter() { return 0; }
+  // Something the game learnt outside its input (from a file the player keeps,
+  // such as whether a score makes the high-score table): passed through as it
+  // is, and journaled like an answer, so that a replay takes the same path.
+  virtual int outsideFact(int question, int value) { (void)question; return value; }
 };
 
 class Clock {

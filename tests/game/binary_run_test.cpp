@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -35,6 +36,23 @@ std::string dumpOf(const std::string& args) {
   return text.str();
 }
 
+// User plus system time of a process so far, in clock ticks; 0 when unknown.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command name (which may hold spaces) in parentheses.
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
 // SIGTERM, SIGINT and SIGHUP end a running game like a closed window: at the
 // next frame, through the normal exit path (the state dump is written), code 0.
 TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
@@ -53,7 +71,11 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The signal must find the game playing, past its start-up: wait until it
+    // has had half a second of processor time (a loaded machine starts slowly).
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (cpuTicks(game) < 50 && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(game, signal);
     const auto sent = std::chrono::steady_clock::now();
     int status = 0;

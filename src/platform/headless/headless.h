@@ -143,6 +143,14 @@ class SilentAudio : public Audio {
   void freeSong(int song) override;
 
   const std::vector<Play>& plays() const { return plays_; }
+  struct Mix {
+    bool musicOn = true, effectsOn = true;
+    int volume = 100;
+  };
+  void setMix(bool musicOn, bool effectsOn, int volumePercent) override {
+    mix_ = {musicOn, effectsOn, volumePercent};
+  }
+  const Mix& mix() const { return mix_; }
   void clearPlays() { plays_.clear(); }
   std::string samplePath(int sample) const;
   std::string songPath(int song) const;
@@ -161,6 +169,7 @@ class SilentAudio : public Audio {
   std::vector<SongState> songs_;
   std::vector<Play> plays_;
   int shownFrame_ = 0;
+  Mix mix_;
 };
 
 struct HeadlessServices {

@@ -29,12 +29,14 @@ char questionLetter(Question q) {
     case Question::Quit: return 'q';
     case Question::FocusLost: return 'f';
     case Question::Typed: return 'c';
+    case Question::Fact: return 'o';
   }
   return '?';
 }
 
 bool takesArgument(Question q) {
-  return q == Question::MouseDown || q == Question::MouseHit || q == Question::KeyHit;
+  return q == Question::MouseDown || q == Question::MouseHit || q == Question::KeyHit ||
+         q == Question::Fact;
 }
 
 // One answer as a token; a clock answer holds its delta here.
@@ -141,6 +143,7 @@ bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::str
     case 'q': answer.question = Question::Quit; break;
     case 'f': answer.question = Question::FocusLost; break;
     case 'c': answer.question = Question::Typed; break;
+    case 'o': answer.question = Question::Fact; break;
     default: return false;
   }
   std::string_view rest = word.substr(1);
@@ -366,6 +369,7 @@ std::string describeQuestion(const Answer& a) {
     case Question::Quit: return "quitRequested()";
     case Question::FocusLost: return "focusLost()";
     case Question::Typed: return "typedCharacter()";
+    case Question::Fact: return "outsideFact(" + std::to_string(a.argument) + ")";
   }
   return "?";
 }

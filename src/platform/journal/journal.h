@@ -27,7 +27,7 @@
 namespace bf {
 
 // The questions the game asks the platform, each answered by one number.
-enum class Question : uint8_t { Clock, MouseX, MouseY, MouseDown, MouseHit, KeyHit, Quit, FocusLost, Typed };
+enum class Question : uint8_t { Clock, MouseX, MouseY, MouseDown, MouseHit, KeyHit, Quit, FocusLost, Typed, Fact };
 
 struct Answer {
   Question question = Question::Clock;

@@ -31,6 +31,9 @@ class RecordingInput : public Input {
   bool quitRequested() override { return log(Question::Quit, 0, inner_->quitRequested()) != 0; }
   int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
   int typedCharacter() override { return log(Question::Typed, 0, inner_->typedCharacter()); }
+  int outsideFact(int question, int value) override {
+    return log(Question::Fact, question, inner_->outsideFact(question, value));
+  }
   void setTextInput(bool on) override { inner_->setTextInput(on); }
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
@@ -109,6 +112,7 @@ class ReplayInput : public Input {
   bool quitRequested() override { return player_->answer(Question::Quit, 0) != 0; }
   int focusLost() override { return player_->answer(Question::FocusLost, 0); }
   int typedCharacter() override { return player_->answer(Question::Typed, 0); }
+  int outsideFact(int question, int) override { return player_->answer(Question::Fact, question); }
   // The viewer of a windowed replay closed its window.
   bool viewerQuit() { return live_ && live_->quitRequested(); }
 

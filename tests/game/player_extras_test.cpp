@@ -1,0 +1,262 @@
+// What we add around the game for the player: the name entry and the table on
+// the game-over screen, play again, the sound keys and their settings file,
+// the help panel, and a game with those keys replaying exactly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/frame_loop.h"
+#include "game/high_scores.h"
+#include "game/journal_session.h"
+#include "game/run.h"
+#include "game/state_dump.h"
+#include "game_fixture.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace bf::test {
+namespace {
+
+class PlayerExtrasTest : public HeadlessGameTest {
+ protected:
+  void SetUp() override {
+    HeadlessGameTest::SetUp();
+    folder = fs::temp_directory_path() / ("brickfall-extras-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    headless.clock->setMsPerShownFrame(13);
+  }
+  void TearDown() override {
+    fs::remove_all(folder);
+    HeadlessGameTest::TearDown();
+  }
+  // Takes every ball away with one life left: the next frame ends the game.
+  static void loseTheLastBall(int score) {
+    GameState& g = game();
+    g.lives = 1;
+    g.score = score;
+    g.ballList.clear();
+    g.ballCount = 0;
+  }
+  std::vector<std::string> textsOfLastFrame() const {
+    std::vector<std::string> texts;
+    for (const DrawCall& c : headless.display->lastFrame())
+      if (c.kind == DrawCall::Kind::Text) texts.push_back(c.text);
+    return texts;
+  }
+  static bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    for (const std::string& t : texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+  fs::path folder;
+};
+
+TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPlaysAgain) {
+  const std::string scores = (folder / "scores").string();
+  RunOptions options;
+  options.seed = 11;
+  options.maxFrames = 140;
+  options.extras.scoresPath = scores;
+  options.extras.defaultName = "sam";
+  int frame = 0;
+  int64_t firstSeed = 0;
+  options.afterFrame = [&]() {
+    GameState& g = game();
+    ++frame;
+    if (frame == 5) loseTheLastBall(1250);
+    if (frame == 7) {
+      EXPECT_EQ(g.lives, 0);
+      EXPECT_TRUE(namingInProgress());
+      EXPECT_TRUE(headless.input->textInputOn());
+      EXPECT_TRUE(contains(textsOfLastFrame(), "sam_"));
+      // The offered name is edited: two characters off, then typed on. Letters
+      // that are also keys (P pauses, M mutes) belong to the name here.
+      headless.input->pressKey(kKeyBackspace);
+      headless.input->pressKey(kKeyBackspace);
+      headless.input->type("\xc3\xb8pm");
+      headless.input->pressKey(kKeyP);
+      headless.input->pressKey(kKeyM);
+      headless.input->click(kMouseLeft);  // waits until the name is in
+    }
+    if (frame == 9) {
+      EXPECT_EQ(g.paused, 0);
+      EXPECT_TRUE(g.extras.settings.musicOn);
+      EXPECT_TRUE(contains(textsOfLastFrame(), "s?pm_"));
+      headless.input->pressKey(kKeyEnter);
+    }
+    if (frame == 11) {
+      EXPECT_FALSE(namingInProgress());
+      EXPECT_FALSE(headless.input->textInputOn());
+      EXPECT_EQ(g.extras.markedPlace, 0);
+      EXPECT_TRUE(contains(textsOfLastFrame(), " 1. s?pm"));
+      EXPECT_TRUE(contains(textsOfLastFrame(), "Seed 11"));
+      // A click within the screen's first second is not taken for play again.
+      headless.input->click(kMouseLeft);
+    }
+    if (frame == 13) {
+      EXPECT_EQ(g.lives, 0);
+    }
+    if (frame == 80) {
+      firstSeed = g.extras.seed;
+      headless.input->click(kMouseLeft);
+    }
+    if (frame == 82) {
+      // A fresh game: level 1, three lives, no score, one ball on the paddle, a new seed.
+      EXPECT_EQ(g.lives, 3);
+      EXPECT_EQ(g.level, 1);
+      EXPECT_EQ(g.score, 0);
+      EXPECT_EQ(g.ballCount, 1);
+      EXPECT_TRUE(g.capsuleList.empty());
+      EXPECT_NE(g.extras.seed, firstSeed);
+      EXPECT_EQ(g.extras.stage, PlayerExtras::Stage::NotShown);
+      EXPECT_EQ(g.extras.scoresPath, scores);
+    }
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  EXPECT_EQ(frame, 140);
+
+  const ScoreFileResult kept = readScores(scores);
+  ASSERT_EQ(kept.table.entries().size(), 1u);
+  EXPECT_EQ(kept.table.entries()[0].name, "s\xc3\xb8pm");
+  EXPECT_EQ(kept.table.entries()[0].score, 1250);
+  EXPECT_EQ(kept.table.entries()[0].level, 1);
+  EXPECT_EQ(kept.table.entries()[0].seed, 11);
+}
+
+TEST_F(PlayerExtrasTest, SoundKeysChangeTheMixShowANoteAndAreKeptInTheSettings) {
+  const std::string settingsPath = (folder / "settings").string();
+  game().extras.settingsPath = settingsPath;
+  startFirstLevel(3);
+  struct Step {
+    int key;
+    bool musicOn, effectsOn;
+    int volume;
+    const char* note;
+  } steps[] = {
+      {kKeyM, false, true, 100, "Music off"},
+      {kKeyS, false, false, 100, "Effects off"},
+      {kKeyMinus, false, false, 90, "Volume 90 %"},
+      {kKeyMinus, false, false, 80, "Volume 80 %"},
+      {kKeyPlus, false, false, 90, "Volume 90 %"},
+      {kKeyM, true, false, 90, "Music on"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.note);
+    headless.input->pressKey(step.key);
+    ASSERT_TRUE(runFrame());
+    ASSERT_TRUE(runFrame());  // the note shows in the next playing frame
+    EXPECT_EQ(headless.audio->mix().musicOn, step.musicOn);
+    EXPECT_EQ(headless.audio->mix().effectsOn, step.effectsOn);
+    EXPECT_EQ(headless.audio->mix().volume, step.volume);
+    EXPECT_TRUE(contains(textsOfLastFrame(), step.note));
+  }
+  // The note has faded a second later.
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_FALSE(contains(textsOfLastFrame(), "Music on"));
+
+  std::string warning;
+  const Settings saved = loadSettings(settingsPath, warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(saved.musicOn);
+  EXPECT_FALSE(saved.effectsOn);
+  EXPECT_EQ(saved.volume, 90);
+  // The volume stops at 0 and 100.
+  for (int i = 0; i < 12; ++i) {
+    headless.input->pressKey(kKeyPlus);
+    ASSERT_TRUE(runFrame());
+  }
+  EXPECT_EQ(game().extras.settings.volume, 100);
+}
+
+TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
+  Settings s;
+  s.musicOn = false;
+  s.volume = 30;
+  s.fullScreen = false;
+  Settings back;
+  std::string error;
+  ASSERT_TRUE(parseSettings(settingsText(s), back, error)) << error;
+  EXPECT_EQ(back, s);
+  for (const char* bad : {"", "brickfall settings 2\n", "brickfall settings 1\nvolume 101\n",
+                          "brickfall settings 1\nmusic maybe\n", "brickfall settings 1\nvolume -5\n"}) {
+    Settings read = s;
+    EXPECT_FALSE(parseSettings(bad, read, error)) << bad;
+    EXPECT_EQ(read, Settings{}) << bad;
+  }
+}
+
+TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
+  startFirstLevel(3);
+  ASSERT_TRUE(runFrame());
+  headless.input->pressKey(kKeyF1);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(game().paused, 1);
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_EQ(game().paused, 1);
+  headless.input->pressKey(kKeyAny);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(game().paused, 0);
+  EXPECT_FALSE(game().extras.helpShown);
+}
+
+TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
+  const std::string journal = (folder / "keys.rec").string();
+  GameRecording recording;
+  std::string error;
+  ASSERT_TRUE(recording.start(journal, 5, error)) << error;
+  RunOptions options;
+  options.seed = 5;
+  options.maxFrames = 2600;
+  options.extras.scoresPath = (folder / "scores").string();
+  options.extras.defaultName = "ann";
+  int frame = 0, gameOverFrame = -1;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    const GameState& g = game();
+    // Serves with the paddle far right and leaves it there, so balls are lost.
+    headless.input->setPointer(600, 240);
+    if (frame % 90 == 30 && g.lives > 0) headless.input->click(kMouseLeft);
+    if (frame == 20) headless.input->pressKey(kKeyM);
+    if (frame == 25) headless.input->pressKey(kKeyMinus);
+    if (frame == 30 || frame == 45) headless.input->pressKey(kKeyP);
+    if (frame == 60) headless.input->pressKey(kKeyF1);
+    if (frame == 65) headless.input->pressKey(kKeyAny);
+    if (g.lives == 0 && gameOverFrame < 0) gameOverFrame = frame;
+    if (gameOverFrame > 0 && frame == gameOverFrame + 2) {
+      headless.input->type("zed");
+      headless.input->pressKey(kKeyEnter);
+    }
+    if (gameOverFrame > 0 && frame == gameOverFrame + 90) headless.input->click(kMouseLeft);
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  ASSERT_TRUE(recording.finish(error)) << error;
+  const std::string recorded = stateDumpJson(2600);
+  ASSERT_GT(gameOverFrame, 0);
+  EXPECT_GT(game().lives, 0);  // the second game, on a seed of its own
+  EXPECT_NE(game().extras.seed, 5);
+
+  resetGame();
+  installHeadlessServices(0);
+  GameReplay replay;
+  ASSERT_TRUE(replay.load(journal, error)) << error;
+  replay.install(false);
+  RunOptions again;
+  again.seed = replay.seed();
+  again.maxFrames = replay.recordedFrames();
+  again.afterFrame = [&]() { return replay.frameEnd(); };
+  ASSERT_EQ(runGame(again), 0);
+  EXPECT_TRUE(replay.finish()) << replay.report();
+  EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+}
+
+}  // namespace
+}  // namespace bf::test

@@ -32,15 +32,10 @@ export LD_PRELOAD="$mesa"
 stage "test suite"
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200
 
-# A long game: with the built-in player once the binary has one.
+# A long game played by the built-in player.
 seed=11
 frames=100000
-game=("$build/brickfall" --headless --seed "$seed" --frames "$frames")
-# (Drop the plain run once --autoplay has landed everywhere.)
-help=$("$build/brickfall" --help)
-if [[ $help == *--autoplay* ]]; then
-  game=("$build/brickfall" --headless --autoplay --seed "$seed" --frames "$frames")
-fi
+game=("$build/brickfall" --headless --autoplay --seed "$seed" --frames "$frames")
 stage "long headless game: ${game[*]}"
 "${game[@]}" --dump-state "$build/long-game.json"
 grep -q "^{\"frames\":$frames," "$build/long-game.json"

@@ -19,6 +19,8 @@ stage "desktop check"
 bash tools/desktop_check.sh build/brickfall
 stage "desktop play check"
 bash tools/desktop_play_check.sh build/brickfall
+stage "desktop scores check"
+bash tools/desktop_scores_check.sh build/brickfall
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
 stage "sanitizer build and tests"

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Runs a headless game and returns its state dump ("" when the run failed).
 std::string dumpOf(const std::string& args) {
-  const fs::path dump = fs::temp_directory_path() / "brickfall-binary-run-test.json";
+  const fs::path dump = fs::temp_directory_path() / ("brickfall-binary-run-test-" + std::to_string(getpid()) + ".json");
   fs::remove(dump);
   const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
                               BRICKFALL_DATA_DIR + "' " + args + " --dump-state '" +
@@ -58,7 +58,7 @@ long cpuTicks(pid_t pid) {
 TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    const fs::path dump = fs::temp_directory_path() / "brickfall-signal-test.json";
+    const fs::path dump = fs::temp_directory_path() / ("brickfall-signal-test-" + std::to_string(getpid()) + ".json");
     fs::remove(dump);
     const std::string data = BRICKFALL_DATA_DIR, out = dump.string();
     const pid_t game = fork();
@@ -124,7 +124,7 @@ struct Outcome {
 };
 
 Outcome runBrickfall(const std::string& args) {
-  const fs::path log = fs::temp_directory_path() / "brickfall-binary-run-test.log";
+  const fs::path log = fs::temp_directory_path() / ("brickfall-binary-run-test-" + std::to_string(getpid()) + ".log");
   const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
                               BRICKFALL_DATA_DIR + "' " + args + " > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
@@ -139,7 +139,7 @@ Outcome runBrickfall(const std::string& args) {
 }
 
 TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
-  const fs::path dir = fs::temp_directory_path() / "brickfall-binary-replay";
+  const fs::path dir = fs::temp_directory_path() / ("brickfall-binary-replay-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string journal = (dir / "g.rec").string();
   const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();

@@ -1,6 +1,8 @@
 // Long games played by the built-in player on the generated data, watched
 // frame by frame: every variable stays in its range, the lists stay bounded,
 // the game gets past its first level, and every capsule kind gets caught.
+#include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -81,7 +83,7 @@ TEST(LongGames, AutoplayGamesStayInRangeAndMoveOn) {
 
 // Runs the binary headless and returns its state dump ("" when the run failed).
 std::string dumpOf(const std::string& args) {
-  const fs::path dump = fs::temp_directory_path() / "brickfall-long-games-test.json";
+  const fs::path dump = fs::temp_directory_path() / ("brickfall-long-games-test-" + std::to_string(getpid()) + ".json");
   fs::remove(dump);
   const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
                               BRICKFALL_DATA_DIR + "' " + args + " --dump-state '" +

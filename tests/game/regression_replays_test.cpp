@@ -1,6 +1,7 @@
 // The recorded games under tests/replays/ replay, with this build, to the state
 // dump stored beside each journal. After an intended change of the game,
 // tools/regen_replays.sh makes them again; the diff shows what changed.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -38,8 +39,8 @@ TEST(RegressionReplays, EachReplaysToItsStoredState) {
   std::sort(journals.begin(), journals.end());
   ASSERT_GE(journals.size(), 4u) << "no recorded games in " << dir;
 
-  const fs::path out = fs::temp_directory_path() / "brickfall-regression-replay.json";
-  const fs::path log = fs::temp_directory_path() / "brickfall-regression-replay.log";
+  const fs::path out = fs::temp_directory_path() / ("brickfall-regression-replay-" + std::to_string(getpid()) + ".json");
+  const fs::path log = fs::temp_directory_path() / ("brickfall-regression-replay-" + std::to_string(getpid()) + ".log");
   for (const fs::path& journal : journals) {
     SCOPED_TRACE(journal.filename().string());
     fs::remove(out);

@@ -1,6 +1,7 @@
 // Recording a headless game and replaying it: the replay ends in the same
 // state, a changed answer is caught at its frame with the variables it changed,
 // and the state hash reads every field the state dump shows.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +28,7 @@ namespace {
 
 class ReplayTest : public HeadlessGameTest {
  protected:
-  const std::string path = (fs::temp_directory_path() / "brickfall-replay-test.rec").string();
+  const std::string path = (fs::temp_directory_path() / ("brickfall-replay-test-" + std::to_string(getpid()) + ".rec")).string();
   void TearDown() override {
     fs::remove(path);
     HeadlessGameTest::TearDown();

@@ -1,5 +1,6 @@
 // Whole runs through runGame: leaving with Escape, the frame limit and the
 // state dump, start-up failures, and the brick looks of many levels.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,7 +45,7 @@ TEST_F(RunGameTest, ClosingTheWindowEndsTheRunLikeEscape) {
 }
 
 TEST_F(RunGameTest, FrameLimitStopsTheRunAndTheDumpShowsThatMoment) {
-  const std::string path = (fs::temp_directory_path() / "brickfall-game-test-dump.json").string();
+  const std::string path = (fs::temp_directory_path() / ("brickfall-game-test-dump-" + std::to_string(getpid()) + ".json")).string();
   RunOptions options;
   options.seed = 7;
   options.maxFrames = 0;

@@ -1,6 +1,7 @@
 // The replay journal's text: what the writer makes reads back as the same
 // answers, repeated frames shrink to a few characters, and a damaged, cut or
 // foreign file is refused with the line that shows it.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,7 @@ struct RoundTrip {
   Journal journal;
 
   void run() {
-    const fs::path path = fs::temp_directory_path() / "brickfall-journal-test.rec";
+    const fs::path path = fs::temp_directory_path() / ("brickfall-journal-test-" + std::to_string(getpid()) + ".rec");
     JournalWriter writer;
     std::string error;
     ASSERT_TRUE(writer.open(path.string(), 23, {"score", "lives"}, error)) << error;
@@ -186,7 +187,7 @@ TEST(Journal, RandomDamageIsRefusedOrReadNeverACrash) {
 }
 
 TEST(Journal, FileErrorsNameTheFile) {
-  const fs::path path = fs::temp_directory_path() / "brickfall-journal-cut.rec";
+  const fs::path path = fs::temp_directory_path() / ("brickfall-journal-cut-" + std::to_string(getpid()) + ".rec");
   std::ofstream(path) << "brickfall-journal 1\nseed 1\n";
   Journal journal;
   std::string error;

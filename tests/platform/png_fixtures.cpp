@@ -1,5 +1,7 @@
 #include "png_fixtures.h"
 
+#include <unistd.h>
+
 #include <png.h>
 
 #include <algorithm>
@@ -95,7 +97,8 @@ std::vector<uint8_t> encodePng(const PngLayout& layout) {
 }
 
 std::string writeTempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  auto dir = std::filesystem::temp_directory_path() / "brickfall_image_tests";
+  auto dir = std::filesystem::temp_directory_path() /
+             ("brickfall_image_tests-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");

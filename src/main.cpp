@@ -89,7 +89,9 @@ bool installChosenServices(const bf::CommandLine& cli, std::string& error) {
       pictures = bf::makeOffscreenDisplay(error);
       if (!pictures) return false;
     }
-    bf::installHeadlessServices(kHeadlessMsPerFrame, pictures);
+    // Nothing in the binary reads the recorded draw calls: keep none, so a
+    // long headless run stays flat.
+    bf::installHeadlessServices(kHeadlessMsPerFrame, pictures).display->setLimit(0);
     return true;
   }
   bf::Services services;

@@ -14,12 +14,14 @@ cd "$(dirname "$0")/.."
 build=${BRICKFALL_FUZZ_BUILD:-build-asan}
 
 # One line per target: its name (tests/fuzz/<name>.cpp) and the generated files
-# that seed its corpus (globs under the build's data folder).
+# that seed its corpus (globs under the build's data folder, or with a leading @
+# under the source folder).
 targets=(
   "png_decode    gfx/*.png gfx/*/*.png"
   "image_store   gfx/*.png gfx/*/*.png"
   "module_check  music/*"
   "sample_check  sound/*"
+  "journal_read  @tests/replays/*.rec"
 )
 
 seconds=30
@@ -41,9 +43,15 @@ run_target() {
   local name=$1; shift
   local dir="$build/fuzz/$name"
   mkdir -p "$dir/corpus" "$dir/seeds"
-  (cd "$build/data" && for pattern in "$@"; do
-     for file in $pattern; do [ -f "$file" ] && cp "$file" "$OLDPWD/$dir/seeds/${file//\//_}"; done
-   done)
+  # Seeds: globs under the build's data folder, or under the source folder with a leading @.
+  local pattern file
+  for pattern in "$@"; do
+    local root="$build/data"
+    if [[ $pattern == @* ]]; then root=.; pattern=${pattern#@}; fi
+    (cd "$root" && for file in $pattern; do
+       [ -f "$file" ] && cp "$file" "$OLDPWD/$dir/seeds/${file//\//_}"
+     done)
+  done
   if "$build/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
        -rss_limit_mb=2048 -max_len=1048576 -artifact_prefix="$dir/" \
        "$dir/corpus" "$dir/seeds" >"$dir/log" 2>&1; then

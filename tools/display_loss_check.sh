@@ -28,7 +28,7 @@ start_x() {
 
 # Starts the game in a window and waits until it has shown a window.
 start_game() {
-  SDL_AUDIODRIVER=dummy "$binary" --windowed --seed 3 >"$work/game.log" 2>&1 &
+  SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM "$binary" --windowed --seed 3 >"$work/game.log" 2>&1 &
   game=$!
   for _ in $(seq 100); do
     xdotool search --name Brickfall >/dev/null 2>&1 && break
@@ -91,7 +91,7 @@ wait_gone 1
 [ "$took" -ge 0 ] && [ "$code" -eq 0 ] || fail "SIGTERM while paused: exit code $code, ${took} ms"
 echo "SIGTERM while paused: left in ${took} ms with exit code $code"
 
-SDL_AUDIODRIVER=dummy "$binary" --windowed --seed 3 >"$work/game.log" 2>&1 &
+SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM "$binary" --windowed --seed 3 >"$work/game.log" 2>&1 &
 game=$!
 sleep 0.05
 kill -TERM "$game"

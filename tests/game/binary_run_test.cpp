@@ -64,6 +64,12 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
     const pid_t game = fork();
     ASSERT_GE(game, 0);
     if (game == 0) {
+      // The game as a person starts it: whatever this test runner ignores or
+      // blocks (a harness under nohup ignores SIGHUP), the stop signals act.
+      for (int stop : {SIGHUP, SIGINT, SIGTERM}) std::signal(stop, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--headless", "--seed", "5", "--frames",

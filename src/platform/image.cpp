@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/timings.h"
 
 namespace bf {
 namespace {
@@ -188,6 +189,7 @@ void setImageAutoMidHandle(bool on) { store().autoMidHandle = on; }
 
 int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
                   int frameCount, int flags) {
+  timingPhase("pictures (and level)");
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   int handle = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/font.h"
+#include "platform/gl/shader.h"
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/sdl/letterbox.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr int kFontColumns = 16;
 constexpr int kFontFirst = 32;
 constexpr int kFontLast = 127;
+// Quads kept queued before they are rasterised anyway (about 2.6 MB): bounds
+// memory when frames keep drawing over earlier ones without covering them.
+constexpr size_t kMaxQueuedQuads = 32768;
 
 uint8_t alphaByte(float alpha) {
   const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
@@ -56,15 +60,24 @@ bool GlRenderer::init(gl::ProcLoader loader, int screenWidth, int screenHeight,
     release();
     return false;
   }
+  presentProgram_ = buildPresentProgram(api_, error);
+  if (presentProgram_ == 0) {
+    release();
+    return false;
+  }
+  api_.UseProgram(presentProgram_);
+  api_.Uniform1i(api_.GetUniformLocation(presentProgram_, "screen"), 0);
+  api_.GenVertexArrays(1, &presentArray_);
   buildFontAtlas();
   bindScreen();
+  api_.Enable(GL_SCISSOR_TEST);
   return true;
 }
 
 bool GlRenderer::buildFramebuffer(std::string& error) {
   api_.GenTextures(1, &screenTexture_);
   api_.BindTexture(GL_TEXTURE_2D, screenTexture_);
-  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                   nullptr);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -107,7 +120,7 @@ void GlRenderer::buildFontAtlas() {
   api_.ActiveTexture(GL_TEXTURE0);
   api_.BindTexture(GL_TEXTURE_2D, fontTexture_);
   api_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -118,6 +131,9 @@ void GlRenderer::release() {
   if (api_.DeleteTextures == nullptr) return;
   batch_.release(api_);
   textures_.clear(api_);
+  if (presentProgram_ != 0) api_.DeleteProgram(presentProgram_);
+  if (presentArray_ != 0) api_.DeleteVertexArrays(1, &presentArray_);
+  presentProgram_ = presentArray_ = 0;
   if (fontTexture_ != 0) api_.DeleteTextures(1, &fontTexture_);
   if (screenTexture_ != 0) api_.DeleteTextures(1, &screenTexture_);
   if (framebuffer_ != 0) api_.DeleteFramebuffers(1, &framebuffer_);
@@ -127,10 +143,17 @@ void GlRenderer::release() {
 void GlRenderer::bindScreen() {
   api_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   api_.Viewport(0, 0, width_, height_);
-  api_.Enable(GL_SCISSOR_TEST);
+}
+
+ClipRect GlRenderer::clipRect() const {
   // Screen rows run downward, framebuffer rows upward.
-  api_.Scissor(viewport_.x, height_ - (viewport_.y + viewport_.height), viewport_.width,
-               viewport_.height);
+  return ClipRect{viewport_.x, height_ - (viewport_.y + viewport_.height), viewport_.width,
+                  viewport_.height};
+}
+
+void GlRenderer::queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers) {
+  batch_.add(texture, blend, clipRect(), quad, covers);
+  if (batch_.queuedQuads() > kMaxQueuedQuads) submit();
 }
 
 void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int frame,
@@ -138,6 +161,8 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   if (!ready() || frame < 0 || frame >= std::max(1, image.frameCount)) return;
   const uint8_t alpha = alphaByte(state.alpha);
   if (invisible(state, alpha)) return;
+  // A new or changed picture is uploaded now: draw what was queued with its old pixels first.
+  if (textures_.needsUpload(image, handle) && !batch_.empty()) flush();
   const TextureCache::Entry& entry = textures_.get(api_, image, handle);
   const FrameRect uv = frameRect(entry.layout, frame);
   const float fw = static_cast<float>(image.frameWidth > 0 ? image.frameWidth : image.width);
@@ -149,7 +174,20 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   for (int i = 0; i < 4; ++i) {
     quad[i] = SpriteVertex{q.x[i], q.y[i], us[i], vs[i], state.red, state.green, state.blue, alpha};
   }
-  batch_.add(api_, entry.texture, state.blend, quad);
+  // An opaque picture drawn unturned over the whole unclipped screen at full
+  // alpha, blended or solid, leaves no pixel of what was there before.
+  const bool fullClip = viewport_.x <= 0 && viewport_.y <= 0 &&
+                        viewport_.x + viewport_.width >= width_ &&
+                        viewport_.y + viewport_.height >= height_;
+  const bool opaqueWrite = state.blend == kBlendSolid ||
+                           ((state.blend == kBlendAlpha || state.blend == kBlendMask) &&
+                            alpha == 255 && entry.opaque);
+  const bool axisAligned = q.x[0] == q.x[3] && q.x[1] == q.x[2] && q.y[0] == q.y[1] &&
+                           q.y[2] == q.y[3];
+  const bool covers = fullClip && opaqueWrite && axisAligned &&
+                      std::min(q.x[0], q.x[1]) <= 0.0f && std::max(q.x[0], q.x[1]) >= float(width_) &&
+                      std::min(q.y[0], q.y[2]) <= 0.0f && std::max(q.y[0], q.y[2]) >= float(height_);
+  queue(entry.texture, state.blend, quad, covers);
 }
 
 void GlRenderer::drawText(const std::string& text, float x, float y, const DrawState& state) {
@@ -174,22 +212,34 @@ void GlRenderer::drawText(const std::string& text, float x, float y, const DrawS
                             {right, y, u1, v0, r, g, b, alpha},
                             {right, bottom, u1, v1, r, g, b, alpha},
                             {left, bottom, u0, v1, r, g, b, alpha}};
-    batch_.add(api_, fontTexture_, state.blend, quad);
+    queue(fontTexture_, state.blend, quad, false);
     left = right;
   }
 }
 
 void GlRenderer::setViewport(const Viewport& viewport) {
   if (!ready()) return;
-  flush();
   viewport_ = viewport;
   viewport_.width = std::max(0, viewport_.width);
   viewport_.height = std::max(0, viewport_.height);
+}
+
+void GlRenderer::endFrame() {
+  batch_.mark();
+  screenAhead_ = false;
+}
+
+void GlRenderer::rasteriseShown() {
+  if (!ready()) return;
   bindScreen();
+  batch_.rasteriseToMark(api_);
 }
 
 void GlRenderer::flush() {
-  if (ready()) batch_.flush(api_);
+  if (!ready()) return;
+  if (batch_.queuedPastMark()) screenAhead_ = true;
+  bindScreen();
+  batch_.rasterise(api_);
 }
 
 void GlRenderer::submit() {
@@ -200,19 +250,37 @@ void GlRenderer::submit() {
 
 void GlRenderer::present(int drawableWidth, int drawableHeight) {
   if (!ready()) return;
-  flush();
   const Letterbox box = fitLetterbox(drawableWidth, drawableHeight, width_, height_);
-  api_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  api_.Disable(GL_SCISSOR_TEST);
-  api_.Viewport(0, 0, drawableWidth, drawableHeight);
-  api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  api_.Clear(GL_COLOR_BUFFER_BIT);
-  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  api_.BindFramebuffer(GL_FRAMEBUFFER, 0);
   // Window rows run upward from the bottom bar.
   const int bottom = drawableHeight - (box.y + box.height);
-  api_.BlitFramebuffer(0, 0, width_, height_, box.x, bottom, box.x + box.width,
-                       bottom + box.height, GL_COLOR_BUFFER_BIT,
-                       box.wholeScale ? GL_NEAREST : GL_LINEAR);
+  // Black bars: only the window outside the picture is cleared.
+  api_.Enable(GL_SCISSOR_TEST);
+  api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  const int bars[4][4] = {{0, 0, box.x, drawableHeight},
+                          {box.x + box.width, 0, drawableWidth - box.x - box.width, drawableHeight},
+                          {box.x, 0, box.width, bottom},
+                          {box.x, bottom + box.height, box.width, box.y}};
+  for (const auto& bar : bars) {
+    if (bar[2] <= 0 || bar[3] <= 0) continue;
+    api_.Scissor(bar[0], bar[1], bar[2], bar[3]);
+    api_.Clear(GL_COLOR_BUFFER_BIT);
+  }
+  api_.Disable(GL_SCISSOR_TEST);
+  api_.Disable(GL_BLEND);
+  api_.Viewport(box.x, bottom, box.width, box.height);
+  api_.UseProgram(presentProgram_);
+  api_.BindVertexArray(presentArray_);
+  api_.ActiveTexture(GL_TEXTURE0);
+  api_.BindTexture(GL_TEXTURE_2D, screenTexture_);
+  const GLint filter = box.wholeScale ? GL_NEAREST : GL_LINEAR;
+  if (filter != screenFilter_) {
+    api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    screenFilter_ = filter;
+  }
+  api_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  // The sprite batch sets its own program, array, texture, blend and clip per run.
   bindScreen();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gl/sprite_batch.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gl/shader.h"
@@ -68,51 +69,77 @@ void SpriteBatch::release(const gl::Api& api) {
   if (program_ != 0) api.DeleteProgram(program_);
   indexBuffer_ = vertexBuffer_ = vertexArray_ = program_ = 0;
   vertices_.clear();
+  runs_.clear();
+  markedRuns_ = 0;
 }
 
-void SpriteBatch::add(const gl::Api& api, GLuint texture, int blend,
-                      const SpriteVertex (&quad)[4]) {
-  if (!vertices_.empty() &&
-      (texture != texture_ || blend != blend_ || vertices_.size() >= kMaxQuads * 4)) {
-    flush(api);
+void SpriteBatch::add(GLuint texture, int blend, const ClipRect& clip,
+                      const SpriteVertex (&quad)[4], bool covers) {
+  if (covers && !runs_.empty()) {
+    droppedQuads_ += static_cast<int64_t>(vertices_.size() / 4);
+    vertices_.clear();
+    runs_.clear();
+    markedRuns_ = 0;
   }
-  texture_ = texture;
-  blend_ = blend;
+  Run* run = runs_.empty() ? nullptr : &runs_.back();
+  if (run == nullptr || run->texture != texture || run->blend != blend || !(run->clip == clip) ||
+      run->quads >= static_cast<size_t>(kMaxQuads)) {
+    runs_.push_back(Run{texture, blend, clip, vertices_.size() / 4, 0});
+    run = &runs_.back();
+  }
   vertices_.insert(vertices_.end(), quad, quad + 4);
+  run->quads += 1;
 }
 
-void SpriteBatch::flush(const gl::Api& api) {
-  if (vertices_.empty()) return;
+void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count) {
+  count = std::min(count, runs_.size());
+  if (count == 0) return;
   api.UseProgram(program_);
   api.BindVertexArray(vertexArray_);
   api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  const int quads = static_cast<int>(vertices_.size() / 4);
-  if (ringQuad_ + quads > kRingQuads) {
-    // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
-    api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr,
-                   GL_STREAM_DRAW);
-    ringQuad_ = 0;
-  }
-  // The range past the last run is not in use: no need to wait for the GPU.
-  const auto offset = static_cast<GLintptr>(sizeof(SpriteVertex) * 4 * ringQuad_);
-  const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(SpriteVertex));
-  void* target = api.MapBufferRange(
-      GL_ARRAY_BUFFER, offset, bytes,
-      GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-  if (target == nullptr) {
-    vertices_.clear();
-    return;
-  }
-  std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
-  api.UnmapBuffer(GL_ARRAY_BUFFER);
   api.ActiveTexture(GL_TEXTURE0);
-  api.BindTexture(GL_TEXTURE_2D, texture_);
-  applyBlend(api, blend_);
-  api.DrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr,
-                             ringQuad_ * 4);
-  ringQuad_ += quads;
-  ++drawCalls_;
-  vertices_.clear();
+  api.Enable(GL_SCISSOR_TEST);
+  appliedClip_ = ClipRect{-1, -1, -1, -1};
+  for (size_t r = 0; r < count; ++r) {
+    const Run& run = runs_[r];
+    const int quads = static_cast<int>(run.quads);
+    if (ringQuad_ + quads > kRingQuads) {
+      // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
+      api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr,
+                     GL_STREAM_DRAW);
+      ringQuad_ = 0;
+    }
+    // The range past the last run is not in use: no need to wait for the GPU.
+    const auto offset = static_cast<GLintptr>(sizeof(SpriteVertex) * 4 * ringQuad_);
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(SpriteVertex) * 4 * run.quads);
+    void* target = api.MapBufferRange(
+        GL_ARRAY_BUFFER, offset, bytes,
+        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (target == nullptr) continue;
+    std::memcpy(target, &vertices_[run.firstQuad * 4], static_cast<size_t>(bytes));
+    api.UnmapBuffer(GL_ARRAY_BUFFER);
+    if (!(run.clip == appliedClip_)) {
+      api.Scissor(run.clip.x, run.clip.y, run.clip.width, run.clip.height);
+      appliedClip_ = run.clip;
+    }
+    api.BindTexture(GL_TEXTURE_2D, run.texture);
+    applyBlend(api, run.blend);
+    api.DrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr,
+                               ringQuad_ * 4);
+    ringQuad_ += quads;
+    ++drawCalls_;
+  }
+  // Keep what lies past the drawn runs.
+  if (count == runs_.size()) {
+    vertices_.clear();
+    runs_.clear();
+  } else {
+    const size_t firstKept = runs_[count].firstQuad;
+    vertices_.erase(vertices_.begin(), vertices_.begin() + static_cast<ptrdiff_t>(firstKept * 4));
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<ptrdiff_t>(count));
+    for (Run& run : runs_) run.firstQuad -= firstKept;
+  }
+  markedRuns_ = markedRuns_ > count ? markedRuns_ - count : 0;
 }
 
 void SpriteBatch::applyBlend(const gl::Api& api, int blend) {

@@ -4,7 +4,9 @@
 #include "platform/image.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/platform.h"
 #include "platform/timings.h"
@@ -12,8 +14,14 @@
 namespace bf {
 namespace {
 
+// What makes two loads of a file the same picture.
+using LoadKey = std::tuple<std::string, int, int, int, int, int, uint32_t, bool>;
+
 struct ImageStore {
   std::vector<std::unique_ptr<Image>> images;  // handle h is images[h - 1]
+  // Files already loaded: a second load of the same file with the same flags,
+  // frames, mask colour and handle rule hands out the first load's handle.
+  std::map<LoadKey, int> loaded;
   uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0;
   bool autoMidHandle = false;
   std::string lastError;
@@ -171,6 +179,7 @@ const Image* findImage(int handle) {
 void clearImages() {
   ImageStore& s = store();
   s.images.clear();
+  s.loaded.clear();
   s.lastError.clear();
 }
 
@@ -190,13 +199,21 @@ void setImageAutoMidHandle(bool on) { store().autoMidHandle = on; }
 int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
                   int frameCount, int flags) {
   timingPhase("pictures (and level)");
+  ImageStore& s = store();
+  const uint32_t mask = uint32_t(s.maskRed) << 16 | uint32_t(s.maskGreen) << 8 | s.maskBlue;
+  LoadKey key{path, flags, frameWidth, frameHeight, firstFrame, frameCount, mask, s.autoMidHandle};
+  if (const auto it = s.loaded.find(key); it != s.loaded.end()) return it->second;
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   int handle = 0;
   if (decodePng(path, rgba, width, height))
     handle = addImage(path, std::move(rgba), width, height, flags, frameWidth, frameHeight,
                       firstFrame, frameCount);
-  if (handle == 0) store().lastError = path;
+  if (handle == 0) {
+    s.lastError = path;
+  } else {
+    s.loaded.emplace(std::move(key), handle);
+  }
   return handle;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <set>
 
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -378,6 +380,54 @@ TEST_F(ImageStoreTest, HandlesSizesAndMidHandle) {
   EXPECT_EQ(imageCount(), 0);
   EXPECT_EQ(addImage("again", rgba, 13, 7, 0), 1);
   EXPECT_NE(findImage(1)->version, oldVersion);
+}
+
+// A level start loads its brick looks again: each file is decoded once and
+// every later load with the same settings hands out the first handle, while
+// any setting that changes the picture makes a picture of its own.
+TEST_F(ImageStoreTest, LoadingAFileAgainGivesTheSameHandleUnlessASettingDiffers) {
+  const std::string path = pictureFile("again.png", framedBand(), 6, 4);
+  setMaskColor(255, 0, 255);
+  const int first = loadImage(path);
+  ASSERT_GT(first, 0);
+  for (int level = 0; level < 1000; ++level) ASSERT_EQ(loadImage(path), first);
+  EXPECT_EQ(imageCount(), 1);
+
+  struct Case {
+    const char* what;
+    std::function<int()> load;
+  };
+  const Case differing[] = {
+      {"flags", [&] { return loadImage(path, kImageMasked); }},
+      {"frames", [&] { return loadAnimImage(path, 3, 4, 0, 2); }},
+      {"first frame", [&] { return loadAnimImage(path, 3, 4, 1, 1); }},
+      {"mask colour", [&] { setMaskColor(0, 0, 0); const int h = loadImage(path); setMaskColor(255, 0, 255); return h; }},
+      {"handle rule", [&] { setAutoMidHandle(1); const int h = loadImage(path); setAutoMidHandle(0); return h; }},
+  };
+  std::set<int> handles{first};
+  for (const Case& c : differing) {
+    const int handle = c.load();
+    EXPECT_GT(handle, 0) << c.what;
+    EXPECT_TRUE(handles.insert(handle).second) << c.what << " shares a handle";
+    EXPECT_EQ(c.load(), handle) << c.what << " loaded twice";
+  }
+  // The mask colour was applied to the first picture only where it was asked for.
+  EXPECT_EQ(findImage(first)->rgba[3], 0);
+  EXPECT_EQ(findImage(loadImage(path, kImageFiltered))->rgba[3], 255);
+
+  // Clearing the store forgets the loads too: the next load decodes afresh.
+  clearImages();
+  EXPECT_EQ(loadImage(path), 1);
+  EXPECT_EQ(imageCount(), 1);
+}
+
+TEST_F(ImageStoreTest, AFailedLoadIsTriedAgain) {
+  const std::string path = ::testing::TempDir() + "brickfall_appears_later.png";
+  std::remove(path.c_str());
+  EXPECT_EQ(loadImage(path), 0);
+  ASSERT_TRUE(writePng(path, framedBand().data(), 6, 4));
+  EXPECT_GT(loadImage(path), 0);
+  std::remove(path.c_str());
 }
 
 TEST_F(ImageStoreTest, FramesAreCellsLeftToRightTopToBottom) {

@@ -81,6 +81,9 @@ bool GlRenderer::buildFramebuffer(std::string& error) {
                   nullptr);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  // Scaled into a window, the edge pixels must not be mixed with the opposite edge.
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   api_.GenFramebuffers(1, &framebuffer_);
   api_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   api_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTexture_,
@@ -162,7 +165,10 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   const uint8_t alpha = alphaByte(state.alpha);
   if (invisible(state, alpha)) return;
   // A new or changed picture is uploaded now: draw what was queued with its old pixels first.
-  if (textures_.needsUpload(image, handle) && !batch_.empty()) flush();
+  if (textures_.needsUpload(image, handle)) {
+    if (!batch_.empty()) flush();
+    batch_.forgetPrevious();
+  }
   const TextureCache::Entry& entry = textures_.get(api_, image, handle);
   const FrameRect uv = frameRect(entry.layout, frame);
   const float fw = static_cast<float>(image.frameWidth > 0 ? image.frameWidth : image.width);
@@ -248,25 +254,32 @@ void GlRenderer::submit() {
   api_.Flush();
 }
 
-void GlRenderer::present(int drawableWidth, int drawableHeight) {
-  if (!ready()) return;
+bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {
+  if (!ready()) return false;
   const Letterbox box = fitLetterbox(drawableWidth, drawableHeight, width_, height_);
+  // Only what changed needs copying when the window keeps its picture between
+  // swaps and is the size it was; else the whole window is drawn.
+  const bool sameWindow = drawableWidth == presentedWidth_ && drawableHeight == presentedHeight_;
+  const bool partial = !whole && sameWindow && backBufferKept_;
+  const std::vector<ScreenRect>& damage = batch_.damage();
+  if (partial && damage.empty()) return false;
   api_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  api_.Enable(GL_SCISSOR_TEST);
   // Window rows run upward from the bottom bar.
   const int bottom = drawableHeight - (box.y + box.height);
-  // Black bars: only the window outside the picture is cleared.
-  api_.Enable(GL_SCISSOR_TEST);
-  api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  const int bars[4][4] = {{0, 0, box.x, drawableHeight},
-                          {box.x + box.width, 0, drawableWidth - box.x - box.width, drawableHeight},
-                          {box.x, 0, box.width, bottom},
-                          {box.x, bottom + box.height, box.width, box.y}};
-  for (const auto& bar : bars) {
-    if (bar[2] <= 0 || bar[3] <= 0) continue;
-    api_.Scissor(bar[0], bar[1], bar[2], bar[3]);
-    api_.Clear(GL_COLOR_BUFFER_BIT);
+  if (!partial) {
+    // Black bars: only the window outside the picture is cleared.
+    api_.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const int bars[4][4] = {{0, 0, box.x, drawableHeight},
+                            {box.x + box.width, 0, drawableWidth - box.x - box.width, drawableHeight},
+                            {box.x, 0, box.width, bottom},
+                            {box.x, bottom + box.height, box.width, box.y}};
+    for (const auto& bar : bars) {
+      if (bar[2] <= 0 || bar[3] <= 0) continue;
+      api_.Scissor(bar[0], bar[1], bar[2], bar[3]);
+      api_.Clear(GL_COLOR_BUFFER_BIT);
+    }
   }
-  api_.Disable(GL_SCISSOR_TEST);
   api_.Disable(GL_BLEND);
   api_.Viewport(box.x, bottom, box.width, box.height);
   api_.UseProgram(presentProgram_);
@@ -279,8 +292,52 @@ void GlRenderer::present(int drawableWidth, int drawableHeight) {
     api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     screenFilter_ = filter;
   }
-  api_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (!partial) {
+    api_.Scissor(box.x, bottom, box.width, box.height);
+    api_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  } else {
+    // Each changed rectangle of the screen, one screen pixel wider all round
+    // (a filtered window pixel mixes its neighbours), in window pixels.
+    const double scaleX = double(box.width) / width_, scaleY = double(box.height) / height_;
+    for (const ScreenRect& r : damage) {
+      const int x0 = box.x + int(std::floor(std::max(0, r.x0 - 1) * scaleX));
+      const int x1 = box.x + int(std::ceil(std::min(width_, r.x1 + 1) * scaleX));
+      const int top = box.y + int(std::floor(std::max(0, r.y0 - 1) * scaleY));
+      const int end = box.y + int(std::ceil(std::min(height_, r.y1 + 1) * scaleY));
+      api_.Scissor(x0, drawableHeight - end, x1 - x0, end - top);
+      api_.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+  }
+  batch_.clearDamage();
+  presentedWidth_ = drawableWidth;
+  presentedHeight_ = drawableHeight;
   // The sprite batch sets its own program, array, texture, blend and clip per run.
+  bindScreen();
+  return true;
+}
+
+void GlRenderer::checkBackBufferKept(const std::function<void()>& swap) {
+  // Paint one pixel of the back buffer red, swap, paint it green, swap: a
+  // window that keeps its back buffer shows green there afterwards; a chain
+  // of buffers shows red or anything else.
+  auto paint = [&](float red, float green) {
+    api_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api_.Enable(GL_SCISSOR_TEST);
+    api_.Scissor(0, 0, 1, 1);
+    api_.ClearColor(red, green, 0.0f, 1.0f);
+    api_.Clear(GL_COLOR_BUFFER_BIT);
+  };
+  backBufferKept_ = false;
+  paint(1.0f, 0.0f);
+  swap();
+  paint(0.0f, 1.0f);
+  swap();
+  uint8_t pixel[4] = {};
+  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  api_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  api_.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  backBufferKept_ = pixel[0] == 0 && pixel[1] == 255;
+  presentedWidth_ = presentedHeight_ = 0;
   bindScreen();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,13 @@ class GlRenderer {
   bool screenAhead() const { return screenAhead_; }
   // Draws the screen into the window's framebuffer (drawable size in pixels),
   // letterboxed with black bars; nearest sampling at whole-number scales.
-  // Shows what has been rasterised: call rasteriseShown first.
-  void present(int drawableWidth, int drawableHeight);
+  // Shows what has been rasterised: call rasteriseShown first. Unless `whole`,
+  // a window that keeps its back buffer gets only the rectangles the last
+  // rasterisation changed; false when there was nothing to draw (no swap needed).
+  bool present(int drawableWidth, int drawableHeight, bool whole = true);
+  // Finds out, with two swaps of the window (`swap`), whether its back buffer
+  // keeps its pixels from one frame to the next; partial presents need that.
+  void checkBackBufferKept(const std::function<void()>& swap);
   // Waits until the GPU has finished every queued command.
   void finish();
   // The screen as RGBA rows, top row first.
@@ -70,6 +76,8 @@ class GlRenderer {
   // Queues a quad; rasterises early when the queue grows past its bound.
   void queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers);
   bool screenAhead_ = false;
+  bool backBufferKept_ = false;
+  int presentedWidth_ = 0, presentedHeight_ = 0;
 
   gl::Api api_;
   int width_ = 0, height_ = 0;

@@ -29,6 +29,11 @@ struct ClipRect {
   bool operator==(const ClipRect&) const = default;
 };
 
+// A rectangle of screen pixels, y down, ends exclusive.
+struct ScreenRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class SpriteBatch {
  public:
   // Builds the shader and buffers for a screen of the given size; needs a current context.
@@ -42,9 +47,18 @@ class SpriteBatch {
   // Marks the end of a shown frame: rasteriseToMark() draws up to here.
   void mark() { markedRuns_ = runs_.size(); }
   // Draws every queued quad into the bound framebuffer.
-  void rasterise(const gl::Api& api) { rasteriseRuns(api, runs_.size()); }
-  // Draws the queued quads up to the mark and keeps the rest queued.
-  void rasteriseToMark(const gl::Api& api) { rasteriseRuns(api, markedRuns_); }
+  void rasterise(const gl::Api& api);
+  // Draws the queued quads up to the mark and keeps the rest queued. When
+  // they are a whole frame (from an opaque full-screen quad on) and the last
+  // rasterisation was one too, only the screen rectangles where the two
+  // frames' quads differ are drawn: elsewhere every pixel would come out the
+  // same. damage() then lists them (empty when nothing changed).
+  void rasteriseToMark(const gl::Api& api);
+  // Where rasterisations have changed the screen since clearDamage().
+  const std::vector<ScreenRect>& damage() const { return damage_; }
+  void clearDamage() { damage_.clear(); }
+  // Something else drew into the screen: the next rasterisation draws it all.
+  void forgetPrevious() { previousValid_ = false; }
   bool empty() const { return runs_.empty(); }
   bool queuedPastMark() const { return runs_.size() > markedRuns_; }
   size_t queuedQuads() const { return vertices_.size() / 4; }
@@ -61,8 +75,21 @@ class SpriteBatch {
     ClipRect clip;
     size_t firstQuad = 0, quads = 0;
   };
-  void rasteriseRuns(const gl::Api& api, size_t count);
+  // Draws the first `count` runs, clipped to each of `rects` in turn, and drops them.
+  void rasteriseRuns(const gl::Api& api, size_t count, const std::vector<ScreenRect>& rects);
+  // The rectangles where the first `count` runs differ from the previous frame's.
+  void findDamage(size_t count, std::vector<ScreenRect>& rects);
+  void addDamage(const std::vector<ScreenRect>& rects);
   void applyBlend(const gl::Api& api, int blend);
+
+  int screenWidth_ = 0, screenHeight_ = 0;
+  bool startsWithCover_ = false;  // the queue begins with an opaque full-screen quad
+  // The last whole frame rasterised, for the comparison.
+  std::vector<SpriteVertex> previousVertices_;
+  std::vector<Run> previousRuns_;
+  bool previousValid_ = false;
+  std::vector<ScreenRect> damage_;
+  std::vector<uint8_t> tiles_;
 
   static constexpr int kMaxQuads = 4096;             // per draw call (16-bit indices)
   static constexpr int kRingQuads = 16 * kMaxQuads;  // vertex buffer capacity
@@ -72,7 +99,6 @@ class SpriteBatch {
   std::vector<SpriteVertex> vertices_;
   std::vector<Run> runs_;
   size_t markedRuns_ = 0;
-  ClipRect appliedClip_{-1, -1, -1, -1};
   int drawCalls_ = 0;
   int64_t droppedQuads_ = 0;
 };

@@ -21,7 +21,7 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
   window_->makeCurrent();
   renderer_.init(sdlGlProcAddress, window_->screenWidth(), window_->screenHeight(), error);
   if (window_->mode() != WindowMode::Offscreen) {
-    window_->setRepaint([this] { showScreen(); });
+    window_->setRepaint([this] { showScreen(true); });
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_->window(), &mode) == 0 && mode.refresh_rate > 0)
       refreshMs_ = 1000.0 / mode.refresh_rate;
@@ -37,6 +37,10 @@ GlDisplay::~GlDisplay() {
 bool GlDisplay::open(int width, int height) {
   if (!ready() || width != renderer_.screenWidth() || height != renderer_.screenHeight()) {
     return false;
+  }
+  if (window_->mode() != WindowMode::Offscreen) {
+    window_->makeCurrent();
+    renderer_.checkBackBufferKept([this] { window_->swap(); });
   }
   window_->show();
   return true;
@@ -58,13 +62,12 @@ void GlDisplay::setViewport(const Viewport& viewport) {
   renderer_.setViewport(viewport);
 }
 
-void GlDisplay::showScreen() {
+void GlDisplay::showScreen(bool whole) {
   window_->makeCurrent();
   renderer_.rasteriseShown();
   int width = 0, height = 0;
   window_->drawableSize(width, height);
-  renderer_.present(width, height);
-  window_->swap();
+  if (renderer_.present(width, height, whole)) window_->swap();
   waiting_ = false;
 }
 
@@ -83,10 +86,10 @@ void GlDisplay::showScreenTimed() {
   stage(FrameStage::Rasterise);
   int width = 0, height = 0;
   window_->drawableSize(width, height);
-  renderer_.present(width, height);
+  const bool drawn = renderer_.present(width, height, false);
   renderer_.finish();
   stage(FrameStage::Present);
-  window_->swap();
+  if (drawn) window_->swap();
   stage(FrameStage::Swap);
   waiting_ = false;
 }
@@ -107,7 +110,7 @@ void GlDisplay::flip() {
   bool shown = false;
   if (window_->mode() != WindowMode::Offscreen) {
     if (presentDue()) {
-      timed ? showScreenTimed() : showScreen();
+      timed ? showScreenTimed() : showScreen(false);
       shown = true;
     } else {
       waiting_ = true;
@@ -136,7 +139,7 @@ void GlDisplay::idle() {
     lastFlipCpu_ += processCpuMicros() - cpu;
     return;
   }
-  showScreen();
+  showScreen(false);
 }
 
 void GlDisplay::hideMouse() {

@@ -42,9 +42,9 @@ class GlDisplay : public Display {
   GlRenderer& renderer() { return renderer_; }
 
  private:
-  // Rasterises the frames ended so far, draws the screen into the window,
-  // letterboxed, and swaps.
-  void showScreen();
+  // Rasterises the frames ended so far, draws the screen (or with `whole`
+  // false only what changed) into the window, letterboxed, and swaps.
+  void showScreen(bool whole);
   // showScreen, waiting for each stage and adding its cost to the --timings report.
   void showScreenTimed();
   // True when a frame may be shown now (one refresh after the last), and books it.

@@ -66,6 +66,7 @@ class GlRenderer {
   }
   int drawCalls() const { return batch_.drawCalls(); }
   int64_t droppedQuads() const { return batch_.droppedQuads(); }
+  int64_t rasterisedArea() const { return batch_.rasterisedArea(); }
   void resetDrawCalls() { batch_.resetDrawCalls(); }
 
  private:

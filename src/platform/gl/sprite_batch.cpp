@@ -272,6 +272,7 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
       int blend = -1;
       GLuint texture = 0;
       for (const ScreenRect& rect : rects) {
+        rasterisedArea_ += int64_t(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
         for (size_t r = 0; r < count; ++r) {
           const Run& run = runs_[r];
           // The run's clip and this rectangle (in framebuffer rows, bottom up).

@@ -67,6 +67,8 @@ class SpriteBatch {
   void resetDrawCalls() { drawCalls_ = 0; }
   // Quads dropped unseen because a later quad covered the screen.
   int64_t droppedQuads() const { return droppedQuads_; }
+  // Screen pixels inside the rectangles rasterised so far (a whole-screen pass counts them all).
+  int64_t rasterisedArea() const { return rasterisedArea_; }
 
  private:
   struct Run {
@@ -101,6 +103,7 @@ class SpriteBatch {
   size_t markedRuns_ = 0;
   int drawCalls_ = 0;
   int64_t droppedQuads_ = 0;
+  int64_t rasterisedArea_ = 0;
 };
 
 }  // namespace bf

@@ -10,7 +10,7 @@ namespace bf {
 namespace {
 
 constexpr int kMaxTextureWidth = 4096;
-constexpr int kPageSize = 1024;
+constexpr int kPageSize = 512;
 // Larger blocks get a texture of their own.
 constexpr int kMaxAtlasBlock = 256;
 

@@ -3,14 +3,18 @@
 #include <SDL.h>
 
 #include "platform/image.h"
+#include "platform/sdl/code_pages.h"
 #include "platform/timings.h"
 
 namespace bf {
 
 namespace {
 
-// How often flip looks for textures of images that left the store.
+// How often flip looks for textures of images that left the store, and gives
+// back the shader compiler's code pages (the first time soon after start-up,
+// once the first frames' shaders are built).
 constexpr int kFlipsBetweenTextureSweeps = 600;
+constexpr int kFlipsBeforeFirstRelease = 60;
 
 double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
 
@@ -120,6 +124,10 @@ void GlDisplay::flip() {
     window_->makeCurrent();
     renderer_.forgetStaleTextures();
   }
+  // Compiling a shader maps tens of megabytes of compiler code that the
+  // drawing itself never runs; a later compile maps what it needs again.
+  if (flips_ == kFlipsBeforeFirstRelease || flips_ % kFlipsBetweenTextureSweeps == 0)
+    releaseShaderCompilerPages();
   countFrame();
   if (shown) countPresent();
   if (timed) {

@@ -56,7 +56,8 @@ one_run() {
     sleep 1
     SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$binary" "$@" >"$log" 2>&1 &
     game=$!
-    xserver=$(pgrep -n -x Xvfb || true)
+    # This run'"'"'s own X server: the Xvfb serving our display.
+    xserver=$(pgrep -f "^Xvfb ${DISPLAY} " | head -1 || true)
     sweeper=
     if [ "$sweep" = 1 ]; then
       # Left and right across the whole screen, about one sweep a second.

@@ -78,7 +78,6 @@ void resetPlatformState() {
 // Screen ---------------------------------------------------------------------
 
 bool openScreen(int width, int height, int, int, int) {
-  timingPhase("show the window");
   return live().display->open(width, height);
 }
 

@@ -43,9 +43,11 @@ bool GlDisplay::open(int width, int height) {
     return false;
   }
   if (window_->mode() != WindowMode::Offscreen) {
+    timingPhase("check the back buffer");
     window_->makeCurrent();
     renderer_.checkBackBufferKept([this] { window_->swap(); });
   }
+  timingPhase("show the window");
   window_->show();
   return true;
 }

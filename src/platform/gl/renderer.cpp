@@ -34,9 +34,13 @@ bool invisible(const DrawState& state, uint8_t alpha) {
 
 QuadCorners placeQuad(float x, float y, float left, float top, float width, float height,
                       const DrawState& state) {
-  const double radians = static_cast<double>(state.rotation) * 3.14159265358979323846 / 180.0;
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
+  // Unturned (most pictures): cos 0 and sin 0 are exactly 1 and 0.
+  double c = 1.0, s = 0.0;
+  if (state.rotation != 0.0f) {
+    const double radians = static_cast<double>(state.rotation) * 3.14159265358979323846 / 180.0;
+    c = std::cos(radians);
+    s = std::sin(radians);
+  }
   const double dxs[4] = {left, left + width, left + width, left};
   const double dys[4] = {top, top, top + height, top + height};
   QuadCorners q{};
@@ -165,11 +169,13 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   const uint8_t alpha = alphaByte(state.alpha);
   if (invisible(state, alpha)) return;
   // A new or changed picture is uploaded now: draw what was queued with its old pixels first.
-  if (textures_.needsUpload(image, handle)) {
+  const TextureCache::Entry* current = textures_.find(image, handle);
+  if (current == nullptr) {
     if (!batch_.empty()) flush();
     batch_.forgetPrevious();
+    current = &textures_.get(api_, image, handle);
   }
-  const TextureCache::Entry& entry = textures_.get(api_, image, handle);
+  const TextureCache::Entry& entry = *current;
   const FrameRect uv = frameRect(entry.layout, frame);
   const float fw = static_cast<float>(image.frameWidth > 0 ? image.frameWidth : image.width);
   const float fh = static_cast<float>(image.frameHeight > 0 ? image.frameHeight : image.height);

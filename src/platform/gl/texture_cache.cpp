@@ -97,9 +97,9 @@ const TextureCache::Entry& TextureCache::get(const gl::Api& api, const Image& im
   return entry;
 }
 
-bool TextureCache::needsUpload(const Image& image, int handle) const {
+const TextureCache::Entry* TextureCache::find(const Image& image, int handle) const {
   const auto it = entries_.find(handle);
-  return it == entries_.end() || !madeFrom(it->second, image);
+  return it == entries_.end() || !madeFrom(it->second, image) ? nullptr : &it->second;
 }
 
 bool TextureCache::place(const gl::Api& api, bool filtered, TextureLayout& layout, int& page) {

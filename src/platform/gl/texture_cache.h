@@ -50,8 +50,8 @@ class TextureCache {
   };
   // The texture for the image under `handle`, uploading it when new or changed.
   const Entry& get(const gl::Api& api, const Image& image, int handle);
-  // True when get() would upload (the image is new to the cache or changed).
-  bool needsUpload(const Image& image, int handle) const;
+  // The texture for the image under `handle` when it is already up to date, else null.
+  const Entry* find(const Image& image, int handle) const;
   // Forgets the handles the image store no longer knows (and their own textures).
   void forgetMissing(const gl::Api& api);
   void clear(const gl::Api& api);

@@ -18,10 +18,13 @@ namespace {
 using LoadKey = std::tuple<std::string, int, int, int, int, int, uint32_t, bool>;
 
 struct ImageStore {
-  std::vector<std::unique_ptr<Image>> images;  // handle h is images[h - 1]
+  std::vector<std::unique_ptr<Image>> images;  // the pictures, each once
+  std::vector<uint32_t> byHandle;               // handle h names images[byHandle[h - 1]]
   // Files already loaded: a second load of the same file with the same flags,
-  // frames, mask colour and handle rule hands out the first load's handle.
-  std::map<LoadKey, int> loaded;
+  // frames, mask colour and handle rule names the first load's picture under a
+  // handle of its own (handles keep counting up as they always have, so a game's
+  // state reads the same), and nothing is decoded or kept twice.
+  std::map<LoadKey, uint32_t> loaded;
   uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0;
   bool autoMidHandle = false;
   std::string lastError;
@@ -166,19 +169,22 @@ int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int 
   image->masks.reserve(size_t(frameCount));
   for (int f = 0; f < frameCount; ++f) image->masks.push_back(buildMask(*image, f));
   image->version = s.nextVersion++;
+  s.byHandle.push_back(uint32_t(s.images.size()));
+  image->firstHandle = int(s.byHandle.size());
   s.images.push_back(std::move(image));
-  return int(s.images.size());
+  return int(s.byHandle.size());
 }
 
 const Image* findImage(int handle) {
   const ImageStore& s = store();
-  if (handle <= 0 || size_t(handle) > s.images.size()) return nullptr;
-  return s.images[size_t(handle) - 1].get();
+  if (handle <= 0 || size_t(handle) > s.byHandle.size()) return nullptr;
+  return s.images[s.byHandle[size_t(handle) - 1]].get();
 }
 
 void clearImages() {
   ImageStore& s = store();
   s.images.clear();
+  s.byHandle.clear();
   s.loaded.clear();
   s.lastError.clear();
 }
@@ -202,7 +208,10 @@ int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int 
   ImageStore& s = store();
   const uint32_t mask = uint32_t(s.maskRed) << 16 | uint32_t(s.maskGreen) << 8 | s.maskBlue;
   LoadKey key{path, flags, frameWidth, frameHeight, firstFrame, frameCount, mask, s.autoMidHandle};
-  if (const auto it = s.loaded.find(key); it != s.loaded.end()) return it->second;
+  if (const auto it = s.loaded.find(key); it != s.loaded.end()) {
+    s.byHandle.push_back(it->second);
+    return int(s.byHandle.size());
+  }
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   int handle = 0;
@@ -212,7 +221,7 @@ int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int 
   if (handle == 0) {
     s.lastError = path;
   } else {
-    s.loaded.emplace(std::move(key), handle);
+    s.loaded.emplace(std::move(key), s.byHandle[size_t(handle) - 1]);
   }
   return handle;
 }

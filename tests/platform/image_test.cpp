@@ -382,16 +382,24 @@ TEST_F(ImageStoreTest, HandlesSizesAndMidHandle) {
   EXPECT_NE(findImage(1)->version, oldVersion);
 }
 
-// A level start loads its brick looks again: each file is decoded once and
-// every later load with the same settings hands out the first handle, while
-// any setting that changes the picture makes a picture of its own.
-TEST_F(ImageStoreTest, LoadingAFileAgainGivesTheSameHandleUnlessASettingDiffers) {
+// A level start loads its brick looks again: each file is decoded and kept
+// once, and every later load with the same settings names that picture under
+// a new handle (handles count up as they always have: a game's state, which
+// holds them, reads the same); a setting that changes the picture makes a
+// picture of its own.
+TEST_F(ImageStoreTest, LoadingAFileAgainNamesTheSamePictureUnlessASettingDiffers) {
   const std::string path = pictureFile("again.png", framedBand(), 6, 4);
   setMaskColor(255, 0, 255);
   const int first = loadImage(path);
-  ASSERT_GT(first, 0);
-  for (int level = 0; level < 1000; ++level) ASSERT_EQ(loadImage(path), first);
+  ASSERT_EQ(first, 1);
+  const Image* picture = findImage(first);
+  for (int level = 0; level < 1000; ++level) {
+    const int again = loadImage(path);
+    ASSERT_EQ(again, first + 1 + level);
+    ASSERT_EQ(findImage(again), picture);
+  }
   EXPECT_EQ(imageCount(), 1);
+  EXPECT_EQ(picture->firstHandle, first);
 
   struct Case {
     const char* what;
@@ -404,15 +412,16 @@ TEST_F(ImageStoreTest, LoadingAFileAgainGivesTheSameHandleUnlessASettingDiffers)
       {"mask colour", [&] { setMaskColor(0, 0, 0); const int h = loadImage(path); setMaskColor(255, 0, 255); return h; }},
       {"handle rule", [&] { setAutoMidHandle(1); const int h = loadImage(path); setAutoMidHandle(0); return h; }},
   };
-  std::set<int> handles{first};
+  std::set<const Image*> pictures{picture};
   for (const Case& c : differing) {
-    const int handle = c.load();
-    EXPECT_GT(handle, 0) << c.what;
-    EXPECT_TRUE(handles.insert(handle).second) << c.what << " shares a handle";
-    EXPECT_EQ(c.load(), handle) << c.what << " loaded twice";
+    const Image* made = findImage(c.load());
+    ASSERT_NE(made, nullptr) << c.what;
+    EXPECT_TRUE(pictures.insert(made).second) << c.what << " shares a picture";
+    EXPECT_EQ(findImage(c.load()), made) << c.what << " loaded twice";
   }
+  EXPECT_EQ(imageCount(), 6);
   // The mask colour was applied to the first picture only where it was asked for.
-  EXPECT_EQ(findImage(first)->rgba[3], 0);
+  EXPECT_EQ(picture->rgba[3], 0);
   EXPECT_EQ(findImage(loadImage(path, kImageFiltered))->rgba[3], 255);
 
   // Clearing the store forgets the loads too: the next load decodes afresh.

@@ -169,11 +169,13 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   const uint8_t alpha = alphaByte(state.alpha);
   if (invisible(state, alpha)) return;
   // A new or changed picture is uploaded now: draw what was queued with its old pixels first.
-  const TextureCache::Entry* current = textures_.find(image, handle);
+  // Every handle of one picture shares its texture.
+  const int key = image.firstHandle > 0 ? image.firstHandle : handle;
+  const TextureCache::Entry* current = textures_.find(image, key);
   if (current == nullptr) {
     if (!batch_.empty()) flush();
     batch_.forgetPrevious();
-    current = &textures_.get(api_, image, handle);
+    current = &textures_.get(api_, image, key);
   }
   const TextureCache::Entry& entry = *current;
   const FrameRect uv = frameRect(entry.layout, frame);

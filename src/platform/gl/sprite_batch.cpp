@@ -19,12 +19,60 @@ constexpr GLint kShaderSolid = 1;
 constexpr GLint kShaderMask = 2;
 
 // Damage is gathered on a grid of 16x16 tiles and drawn as at most this many
-// rectangles (each one more pass over the frame's quads), else as one.
+// rectangles (each one more pass over the frame's quads).
 constexpr int kTile = 16;
 constexpr size_t kMaxDamageRects = 4;
 
 bool sameVertices(const SpriteVertex* a, const SpriteVertex* b) {
   return std::memcmp(a, b, sizeof(SpriteVertex) * 4) == 0;
+}
+
+int64_t area(const ScreenRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
+  return ScreenRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                    std::max(a.y1, b.y1)};
+}
+
+// Gathers the rectangles into at most kMaxDamageRects: each joins the group
+// whose bounding box grows least, when that adds no more than its own area;
+// too many groups merge the pair that grows least. Changes far apart (a ball
+// near the top, the paddle at the bottom) stay apart.
+void groupRects(std::vector<ScreenRect>& rects) {
+  if (rects.size() <= kMaxDamageRects) return;
+  std::vector<ScreenRect> groups;
+  for (const ScreenRect& r : rects) {
+    size_t best = groups.size();
+    int64_t bestGrowth = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const int64_t growth = area(unite(groups[g], r)) - area(groups[g]) - area(r);
+      if (best == groups.size() || growth < bestGrowth) {
+        best = g;
+        bestGrowth = growth;
+      }
+    }
+    if (best < groups.size() && bestGrowth <= area(r)) {
+      groups[best] = unite(groups[best], r);
+    } else {
+      groups.push_back(r);
+    }
+    while (groups.size() > kMaxDamageRects) {
+      size_t a = 0, b = 1;
+      int64_t least = 0;
+      for (size_t i = 0; i < groups.size(); ++i)
+        for (size_t j = i + 1; j < groups.size(); ++j) {
+          const int64_t growth = area(unite(groups[i], groups[j])) - area(groups[i]) - area(groups[j]);
+          if ((i == 0 && j == 1) || growth < least) {
+            a = i;
+            b = j;
+            least = growth;
+          }
+        }
+      groups[a] = unite(groups[a], groups[b]);
+      groups.erase(groups.begin() + static_cast<ptrdiff_t>(b));
+    }
+  }
+  rects.swap(groups);
 }
 
 }  // namespace
@@ -131,15 +179,7 @@ void SpriteBatch::rasteriseToMark(const gl::Api& api) {
 
 void SpriteBatch::addDamage(const std::vector<ScreenRect>& rects) {
   damage_.insert(damage_.end(), rects.begin(), rects.end());
-  if (damage_.size() <= kMaxDamageRects) return;
-  ScreenRect all = damage_.front();
-  for (const ScreenRect& r : damage_) {
-    all.x0 = std::min(all.x0, r.x0);
-    all.y0 = std::min(all.y0, r.y0);
-    all.x1 = std::max(all.x1, r.x1);
-    all.y1 = std::max(all.y1, r.y1);
-  }
-  damage_.assign(1, all);
+  groupRects(damage_);
 }
 
 void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
@@ -162,10 +202,12 @@ void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
       any = true;
       return;
     }
-    const int x0 = std::clamp(static_cast<int>(std::floor(minX)) - 1, 0, screenWidth_);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)) + 1, 0, screenWidth_);
-    const int y0 = std::clamp(static_cast<int>(std::floor(minY)) - 1, 0, screenHeight_);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)) + 1, 0, screenHeight_);
+    // Clamped as reals first: a quad far off the screen must not overflow an int.
+    auto pixel = [](float v, int size) { return std::clamp(v, -2.0f, float(size) + 2.0f); };
+    const int x0 = std::clamp(static_cast<int>(std::floor(pixel(minX, screenWidth_))) - 1, 0, screenWidth_);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(pixel(maxX, screenWidth_))) + 1, 0, screenWidth_);
+    const int y0 = std::clamp(static_cast<int>(std::floor(pixel(minY, screenHeight_))) - 1, 0, screenHeight_);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(pixel(maxY, screenHeight_))) + 1, 0, screenHeight_);
     if (x0 >= x1 || y0 >= y1) return;
     for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
       for (int tx = x0 / kTile; tx <= (x1 - 1) / kTile; ++tx)
@@ -230,16 +272,7 @@ void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
     }
     open.swap(next);
   }
-  if (rects.size() > kMaxDamageRects) {
-    ScreenRect all = rects.front();
-    for (const ScreenRect& r : rects) {
-      all.x0 = std::min(all.x0, r.x0);
-      all.y0 = std::min(all.y0, r.y0);
-      all.x1 = std::max(all.x1, r.x1);
-      all.y1 = std::max(all.y1, r.y1);
-    }
-    rects.assign(1, all);
-  }
+  groupRects(rects);
 }
 
 void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,

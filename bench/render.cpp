@@ -2,6 +2,9 @@
 // with the background alone: a 640x480 background, 800 turned 32x16 bricks
 // and shadows, 1,000 small turned debris sprites at alpha 0.35, 150 additive
 // trail sprites and 60 glyphs. Each iteration waits for the GPU to finish.
+// Then what a game frame costs when it is not shown (recorded, then dropped
+// under the next frame's opaque background), and a shown frame of a resting
+// game where only the paddle moves (rasterised only where it changed).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,7 +42,7 @@ int makePicture(const char* name, int w, int h, uint8_t r, uint8_t g, uint8_t b)
 struct Scene {
   std::shared_ptr<bf::Display> display;
   bf::GlDisplay* gl = nullptr;
-  int background = 0, debris = 0, trail = 0;
+  int background = 0, debris = 0, trail = 0, opaqueBackground = 0, paddle = 0;
   int bricks[4] = {};
 };
 
@@ -59,6 +62,11 @@ Scene& scene() {
     made.background = makePicture("background", 640, 480, 40, 60, 90);
     made.debris = makePicture("debris", 6, 6, 250, 200, 90);
     made.trail = makePicture("trail", 24, 24, 255, 255, 255);
+    std::vector<uint8_t> opaque(640 * 480 * 4, 255);
+    for (size_t i = 0; i < opaque.size(); i += 4) opaque[i] = static_cast<uint8_t>(i / 4 % 251);
+    made.opaqueBackground =
+        bf::addImage("opaque background", std::move(opaque), 640, 480, bf::kImageFiltered);
+    made.paddle = makePicture("paddle", 104, 16, 200, 200, 220);
     const uint8_t looks[4][3] = {{220, 60, 60}, {60, 220, 60}, {60, 60, 220}, {220, 220, 60}};
     for (int i = 0; i < 4; ++i) {
       made.bricks[i] = makePicture("brick", 32, 16, looks[i][0], looks[i][1], looks[i][2]);
@@ -143,6 +151,52 @@ void BM_WorstFrame(benchmark::State& st) {
       static_cast<double>(s.gl->renderer().drawCalls()) / static_cast<double>(frame);
 }
 BENCHMARK(BM_WorstFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A frame of a resting game: opaque background, 400 bricks and their shadows,
+// the HUD, and the paddle at `paddleX`.
+void drawRestingFrame(Scene& s, int paddleX) {
+  DrawState state;
+  s.display->drawImage(*bf::findImage(s.opaqueBackground), s.opaqueBackground, 320, 240, 0, state);
+  for (int i = 0; i < 400; ++i) {
+    const int image = s.bricks[i % 4];
+    s.display->drawImage(*bf::findImage(image), image, 32.0f * (i % 20) + 16,
+                         16.0f * (i / 20) + 8, 0, state);
+  }
+  s.display->drawText("Score: 0000000000", 8, 448, state);
+  s.display->drawText("Force: 9", 560, 464, state);
+  s.display->drawImage(*bf::findImage(s.paddle), s.paddle, static_cast<float>(paddleX), 473, 0,
+                       state);
+}
+
+void BM_FrameNotShown(benchmark::State& st) {
+  Scene& s = scene();
+  int frame = 0;
+  const int64_t dropped = s.gl->renderer().droppedQuads();
+  for (auto _ : st) {
+    drawRestingFrame(s, 100 + frame++ % 400);
+    s.display->flip();
+  }
+  s.gl->finish();
+  st.counters["droppedQuadsPerFrame"] =
+      static_cast<double>(s.gl->renderer().droppedQuads() - dropped) / static_cast<double>(frame);
+}
+BENCHMARK(BM_FrameNotShown)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_RestingFrameShown(benchmark::State& st) {
+  Scene& s = scene();
+  int frame = 0;
+  const int64_t area = s.gl->renderer().rasterisedArea();
+  for (auto _ : st) {
+    drawRestingFrame(s, 100 + frame++ % 400);
+    s.display->flip();
+    s.gl->renderer().rasteriseShown();
+    s.gl->finish();
+  }
+  st.counters["rasterisedScreensPerFrame"] =
+      static_cast<double>(s.gl->renderer().rasterisedArea() - area) / (640.0 * 480.0) /
+      static_cast<double>(frame);
+}
+BENCHMARK(BM_RestingFrameShown)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

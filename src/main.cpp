@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
+#include "platform/timings.h"
 #include "test_scene.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,7 @@ bool installChosenServices(const bf::CommandLine& cli, std::string& error) {
   }
   bf::Services services;
   if (!bf::makeDesktopServices(cli.windowed, services, error)) return false;
+  bf::timingPhase("audio device");
   services.audio = bf::makeMixerAudio();
   bf::installServices(services);
   return true;
@@ -153,6 +155,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  bf::enableTimings(cli.timings);
+  bf::timingPhase("command line, data folder");
   if (cli.help) {
     std::fputs(bf::usageText(), stdout);
     return 0;

@@ -95,6 +95,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.demo)) return false;
     } else if (name == "--test-scene") {
       if (!flag(out.testScene)) return false;
+    } else if (name == "--timings") {
+      if (!flag(out.timings)) return false;
     } else if (name == "--help" || name == "-h") {
       if (!flag(out.help)) return false;
     } else if (name == "--version") {
@@ -176,6 +178,7 @@ const char* usageText() {
          "  --replay FILE       play the journal FILE back exactly (with --headless: no window)\n"
          "  --scores            print the table of the ten best games and leave\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
+         "  --timings           print the start-up phases and the frame costs to stderr\n"
          "  --help              show this text\n"
          "  --version           show the version\n";
 }

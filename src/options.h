@@ -16,6 +16,7 @@ struct CommandLine {
   bool testScene = false;
   bool help = false;
   bool version = false;
+  bool timings = false;
   std::optional<int64_t> seed;
   int frames = -1;
   std::string screenshot;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
-# every test headless (offscreen video, dummy audio), then the real-window
-# checks under Xvfb, then the sanitizer build with its tests and a long game,
-# and half a minute of each fuzz target.
+# every test headless (offscreen video, dummy audio) and each benchmark briefly,
+# then the real-window checks under Xvfb, then the sanitizer build with its
+# tests and a long game, and half a minute of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
@@ -14,6 +14,11 @@ ninja -C build
 stage "tests"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j2 --timeout 600
+# Every benchmark once, briefly: they must still build and run (no timing is checked).
+for bench in build/bench_*; do
+  [ -x "$bench" ] || continue
+  "$bench" --benchmark_min_time=0.01 >/dev/null || { echo "benchmark failed: $bench"; exit 1; }
+done
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 stage "desktop check"
 bash tools/desktop_check.sh build/brickfall

@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "platform/sound.h"
 #include "platform/stop_signals.h"
+#include "platform/timings.h"
 
 namespace bf {
 
@@ -76,11 +77,14 @@ void resetPlatformState() {
 
 // Screen ---------------------------------------------------------------------
 
-bool openScreen(int width, int height, int, int, int) { return live().display->open(width, height); }
+bool openScreen(int width, int height, int, int, int) {
+  return live().display->open(width, height);
+}
 
 void flip(int) {
   Services& s = live();
   s.display->flip();
+  if (platform().framesShown == 0) timingFirstFrameShown();
   ++platform().framesShown;
   s.audio->frameShown(platform().framesShown);
   s.clock->frameShown();
@@ -88,6 +92,8 @@ void flip(int) {
 }
 
 void setViewport(int x, int y, int width, int height) {
+  // The level start's last step: what follows is the first frame.
+  timingPhase("first frame");
   live().display->setViewport(Viewport{x, y, width, height});
 }
 
@@ -156,6 +162,7 @@ int milliseconds() { return live().clock->milliseconds(); }
 void sleepMs(int ms) {
   Services& s = live();
   s.clock->sleepMs(ms);
+  s.display->idle();
   s.input->pump();
 }
 
@@ -188,10 +195,14 @@ void endProgram(int code) {
 
 // Audio ----------------------------------------------------------------------
 
-int FSOUND_Init(int mixRate, int channels, int) { return live().audio->init(mixRate, channels); }
+int FSOUND_Init(int mixRate, int channels, int) {
+  timingPhase("audio start");
+  return live().audio->init(mixRate, channels);
+}
 void FSOUND_Close() { live().audio->close(); }
 
 int FSOUND_Sample_Load(int, const char* path, int, int, int) {
+  timingPhase("samples");
   return path ? live().audio->loadSample(path) : 0;
 }
 
@@ -203,7 +214,10 @@ int FSOUND_PlaySound(int, int sample) {
 
 void FSOUND_Update() { live().audio->update(); }
 
-int FMUSIC_LoadSong(const char* path) { return path ? live().audio->loadSong(path) : 0; }
+int FMUSIC_LoadSong(const char* path) {
+  timingPhase("music");
+  return path ? live().audio->loadSong(path) : 0;
+}
 
 int FMUSIC_PlaySong(int song) {
   if (song == 0) return 0;

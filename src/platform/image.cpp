@@ -4,15 +4,27 @@
 #include "platform/image.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/platform.h"
+#include "platform/timings.h"
 
 namespace bf {
 namespace {
 
+// What makes two loads of a file the same picture.
+using LoadKey = std::tuple<std::string, int, int, int, int, int, uint32_t, bool>;
+
 struct ImageStore {
-  std::vector<std::unique_ptr<Image>> images;  // handle h is images[h - 1]
+  std::vector<std::unique_ptr<Image>> images;  // the pictures, each once
+  std::vector<uint32_t> byHandle;               // handle h names images[byHandle[h - 1]]
+  // Files already loaded: a second load of the same file with the same flags,
+  // frames, mask colour and handle rule names the first load's picture under a
+  // handle of its own (handles keep counting up as they always have, so a game's
+  // state reads the same), and nothing is decoded or kept twice.
+  std::map<LoadKey, uint32_t> loaded;
   uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0;
   bool autoMidHandle = false;
   std::string lastError;
@@ -157,19 +169,23 @@ int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int 
   image->masks.reserve(size_t(frameCount));
   for (int f = 0; f < frameCount; ++f) image->masks.push_back(buildMask(*image, f));
   image->version = s.nextVersion++;
+  s.byHandle.push_back(uint32_t(s.images.size()));
+  image->firstHandle = int(s.byHandle.size());
   s.images.push_back(std::move(image));
-  return int(s.images.size());
+  return int(s.byHandle.size());
 }
 
 const Image* findImage(int handle) {
   const ImageStore& s = store();
-  if (handle <= 0 || size_t(handle) > s.images.size()) return nullptr;
-  return s.images[size_t(handle) - 1].get();
+  if (handle <= 0 || size_t(handle) > s.byHandle.size()) return nullptr;
+  return s.images[s.byHandle[size_t(handle) - 1]].get();
 }
 
 void clearImages() {
   ImageStore& s = store();
   s.images.clear();
+  s.byHandle.clear();
+  s.loaded.clear();
   s.lastError.clear();
 }
 
@@ -188,13 +204,25 @@ void setImageAutoMidHandle(bool on) { store().autoMidHandle = on; }
 
 int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
                   int frameCount, int flags) {
+  timingPhase("pictures (and level)");
+  ImageStore& s = store();
+  const uint32_t mask = uint32_t(s.maskRed) << 16 | uint32_t(s.maskGreen) << 8 | s.maskBlue;
+  LoadKey key{path, flags, frameWidth, frameHeight, firstFrame, frameCount, mask, s.autoMidHandle};
+  if (const auto it = s.loaded.find(key); it != s.loaded.end()) {
+    s.byHandle.push_back(it->second);
+    return int(s.byHandle.size());
+  }
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   int handle = 0;
   if (decodePng(path, rgba, width, height))
     handle = addImage(path, std::move(rgba), width, height, flags, frameWidth, frameHeight,
                       firstFrame, frameCount);
-  if (handle == 0) store().lastError = path;
+  if (handle == 0) {
+    s.lastError = path;
+  } else {
+    s.loaded.emplace(std::move(key), s.byHandle[size_t(handle) - 1]);
+  }
   return handle;
 }
 

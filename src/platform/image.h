@@ -37,6 +37,9 @@ struct Image {
   // Bumped when the pixels change, so a renderer knows to upload again. Unique
   // across all images ever made, so a reused handle never looks unchanged.
   uint32_t version = 1;
+  // The handle the picture was first stored under; a file loaded again gets a
+  // new handle naming this same picture, so caches key on this one.
+  int firstHandle = 0;
 
   // Pixel (x, y) of frame `frame` in whole-picture coordinates.
   int frameLeft(int frame) const;
@@ -61,7 +64,7 @@ int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int 
              int frameCount = 1);
 const Image* findImage(int handle);  // nullptr for 0 or an unknown handle
 void clearImages();
-int imageCount();
+int imageCount();  // pictures held (a file loaded again counts once)
 
 void setImageMaskColor(int red, int green, int blue);
 void setImageAutoMidHandle(bool on);

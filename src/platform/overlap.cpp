@@ -152,6 +152,7 @@ bool placeUnrotated(int image, int x, int y, int frame, Placement& out) {
   out.uy = out.vx = 0;
   out.handleX = toFixed(img->handleX);
   out.handleY = toFixed(img->handleY);
+  out.cover = nullptr;
   if (out.mask->width <= 0 || out.mask->height <= 0) return false;
   exactBounds(out);
   return true;
@@ -217,8 +218,41 @@ struct ShapeCache {
   static constexpr int kSize = 16;
   ShapeKey keys[kSize] = {};
   Shape shapes[kSize] = {};
+  int uses[kSize] = {};
+  bool hasCover[kSize] = {};
+  PixelMask covers[kSize];
+  uint64_t stamps[kSize] = {};  // bumped whenever a slot takes another shape
 };
 thread_local ShapeCache shapeCache;
+
+// Covers pay off when a row is one 64-bit word (a turned brick, ball or
+// capsule); wider shapes (a stretched paddle) keep the walk, which only looks
+// at the other picture's solid pixels.
+constexpr int64_t kMaxCoverWidth = 64;
+constexpr int64_t kMaxCoverHeight = 256;
+
+// Every screen pixel of the shape's bounds (relative to its x, y) that the
+// fixed-point formula of Placement finds solid.
+void buildCover(const Shape& shape, const PixelMask& mask, PixelMask& cover) {
+  cover.width = int(shape.right - shape.left + 1);
+  cover.height = int(shape.bottom - shape.top + 1);
+  cover.wordsPerRow = (cover.width + 63) / 64;
+  cover.words.assign(size_t(cover.wordsPerRow) * size_t(cover.height), 0);
+  const int64_t limitU = int64_t(mask.width) << kShift, limitV = int64_t(mask.height) << kShift;
+  for (int64_t dy = shape.top; dy <= shape.bottom; ++dy) {
+    uint64_t* row = cover.words.data() + size_t(dy - shape.top) * size_t(cover.wordsPerRow);
+    const int64_t b = 2 * dy + 1;
+    for (int64_t dx = shape.left; dx <= shape.right; ++dx) {
+      const int64_t a = 2 * dx + 1;
+      const int64_t su = a * shape.ux + b * shape.uy + 2 * shape.handleX;
+      const int64_t sv = a * shape.vx + b * shape.vy + 2 * shape.handleY;
+      if (uint64_t(su) >= uint64_t(limitU) || uint64_t(sv) >= uint64_t(limitV)) continue;
+      if (!mask.solid(int(su >> kShift), int(sv >> kShift))) continue;
+      const int64_t x = dx - shape.left;
+      row[x >> 6] |= uint64_t(1) << (x & 63);
+    }
+  }
+}
 
 }  // namespace
 
@@ -234,11 +268,27 @@ bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX
                      std::bit_cast<uint32_t>(scaleX), std::bit_cast<uint32_t>(scaleY)};
   const size_t slot = (key.rotation * 31u + key.scaleX * 7u + key.scaleY + uint32_t(image) * 131u +
                        uint32_t(frame)) % ShapeCache::kSize;
-  if (!(shapeCache.keys[slot] == key)) {
-    shapeCache.shapes[slot] = makeShape(*img, mask, rotation, scaleX, scaleY);
-    shapeCache.keys[slot] = key;
+  ShapeCache& cache = shapeCache;
+  if (!(cache.keys[slot] == key)) {
+    cache.shapes[slot] = makeShape(*img, mask, rotation, scaleX, scaleY);
+    cache.keys[slot] = key;
+    cache.uses[slot] = 0;
+    cache.hasCover[slot] = false;
+    cache.stamps[slot] += 1;
   }
-  const Shape& shape = shapeCache.shapes[slot];
+  const Shape& shape = cache.shapes[slot];
+  // A shape asked about again (a turned brick stays turned) gets its covered
+  // pixels as a screen-aligned mask, so later tests go row by row.
+  if (!cache.hasCover[slot] && ++cache.uses[slot] >= 2 &&
+      shape.right - shape.left < kMaxCoverWidth && shape.bottom - shape.top < kMaxCoverHeight) {
+    buildCover(shape, mask, cache.covers[slot]);
+    cache.hasCover[slot] = true;
+  }
+  out.cover = cache.hasCover[slot] ? &cache.covers[slot] : nullptr;
+  out.coverLeft = shape.left;
+  out.coverTop = shape.top;
+  out.coverSlot = int(slot);
+  out.coverStamp = cache.stamps[slot];
   out.mask = &mask;
   out.x = x;
   out.y = y;
@@ -252,7 +302,10 @@ bool placeImage(int image, int x, int y, int frame, float rotation, float scaleX
   out.right = x + shape.right;
   out.top = y + shape.top;
   out.bottom = y + shape.bottom;
-  if (out.identity()) exactBounds(out);
+  if (out.identity()) {
+    exactBounds(out);
+    out.cover = nullptr;
+  }
   return true;
 }
 
@@ -300,6 +353,24 @@ bool plainCorner(int image, int x, int y, int frame, const PixelMask*& mask, int
   return true;
 }
 
+// The placement as a screen-aligned mask and its top-left screen pixel: its
+// own mask when it is drawn as loaded, its cover when it has a live one.
+bool screenAligned(const Placement& p, const PixelMask*& mask, int64_t& left, int64_t& top) {
+  if (p.identity()) {
+    mask = p.mask;
+    left = p.left;
+    top = p.top;
+    return true;
+  }
+  if (p.cover == nullptr || p.coverSlot < 0 || p.coverSlot >= ShapeCache::kSize ||
+      shapeCache.stamps[p.coverSlot] != p.coverStamp)
+    return false;
+  mask = p.cover;
+  left = p.x + p.coverLeft;
+  top = p.y + p.coverTop;
+  return true;
+}
+
 }  // namespace
 
 bool overlapUnrotated(const Placement& a, const Placement& b) {
@@ -307,6 +378,10 @@ bool overlapUnrotated(const Placement& a, const Placement& b) {
 }
 
 bool overlapMixed(const Placement& plain, const Placement& other) {
+  const PixelMask* cover;
+  int64_t coverLeft, coverTop;
+  if (screenAligned(other, cover, coverLeft, coverTop))
+    return overlapRows(*plain.mask, plain.left, plain.top, *cover, coverLeft, coverTop);
   const int64_t x0 = std::max(plain.left, other.left), x1 = std::min(plain.right, other.right);
   const int64_t y0 = std::max(plain.top, other.top), y1 = std::min(plain.bottom, other.bottom);
   if (x0 > x1 || y0 > y1) return false;
@@ -328,6 +403,11 @@ bool overlapMixed(const Placement& plain, const Placement& other) {
 }
 
 bool overlapGeneral(const Placement& a, const Placement& b) {
+  const PixelMask *maskA, *maskB;
+  int64_t leftA, topA, leftB, topB;
+  const bool alignedA = screenAligned(a, maskA, leftA, topA);
+  const bool alignedB = screenAligned(b, maskB, leftB, topB);
+  if (alignedA && alignedB) return overlapRows(*maskA, leftA, topA, *maskB, leftB, topB);
   const int64_t x0 = std::max(a.left, b.left), x1 = std::min(a.right, b.right);
   const int64_t y0 = std::max(a.top, b.top), y1 = std::min(a.bottom, b.bottom);
   if (x0 > x1 || y0 > y1) return false;

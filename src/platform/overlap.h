@@ -28,6 +28,15 @@ struct Placement {
   // Screen pixels that may be covered, inclusive (exact for identity(), else a
   // little generous).
   int64_t left, top, right, bottom;
+  // The covered screen pixels as a mask whose pixel (0, 0) is the screen pixel
+  // (x + coverLeft, y + coverTop), when placeImage has one for this transform
+  // (made the second time the same picture is placed with the same rotation
+  // and scale); else null. Only good until placeImage next makes a shape in
+  // the same cache slot: coverSlot and coverStamp let the methods check.
+  const PixelMask* cover;
+  int64_t coverLeft, coverTop;
+  int coverSlot;
+  uint64_t coverStamp;
   bool identity() const;  // unrotated and unscaled after quantisation
 };
 

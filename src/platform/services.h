@@ -36,6 +36,9 @@ class Display {
   virtual void drawText(const std::string& text, float x, float y, const DrawState& state) = 0;
   virtual void setViewport(const Viewport& viewport) = 0;
   virtual void flip() = 0;
+  // Called while the game sleeps: a display that holds frames back for the
+  // display refresh shows the newest one here once it is due.
+  virtual void idle() {}
   virtual void hideMouse() {}
   // Desktop full screen (true) or the window; false when this display cannot switch.
   virtual bool setFullScreen(bool on) { (void)on; return false; }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <set>
 
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -378,6 +380,63 @@ TEST_F(ImageStoreTest, HandlesSizesAndMidHandle) {
   EXPECT_EQ(imageCount(), 0);
   EXPECT_EQ(addImage("again", rgba, 13, 7, 0), 1);
   EXPECT_NE(findImage(1)->version, oldVersion);
+}
+
+// A level start loads its brick looks again: each file is decoded and kept
+// once, and every later load with the same settings names that picture under
+// a new handle (handles count up as they always have: a game's state, which
+// holds them, reads the same); a setting that changes the picture makes a
+// picture of its own.
+TEST_F(ImageStoreTest, LoadingAFileAgainNamesTheSamePictureUnlessASettingDiffers) {
+  const std::string path = pictureFile("again.png", framedBand(), 6, 4);
+  setMaskColor(255, 0, 255);
+  const int first = loadImage(path);
+  ASSERT_EQ(first, 1);
+  const Image* picture = findImage(first);
+  for (int level = 0; level < 1000; ++level) {
+    const int again = loadImage(path);
+    ASSERT_EQ(again, first + 1 + level);
+    ASSERT_EQ(findImage(again), picture);
+  }
+  EXPECT_EQ(imageCount(), 1);
+  EXPECT_EQ(picture->firstHandle, first);
+
+  struct Case {
+    const char* what;
+    std::function<int()> load;
+  };
+  const Case differing[] = {
+      {"flags", [&] { return loadImage(path, kImageMasked); }},
+      {"frames", [&] { return loadAnimImage(path, 3, 4, 0, 2); }},
+      {"first frame", [&] { return loadAnimImage(path, 3, 4, 1, 1); }},
+      {"mask colour", [&] { setMaskColor(0, 0, 0); const int h = loadImage(path); setMaskColor(255, 0, 255); return h; }},
+      {"handle rule", [&] { setAutoMidHandle(1); const int h = loadImage(path); setAutoMidHandle(0); return h; }},
+  };
+  std::set<const Image*> pictures{picture};
+  for (const Case& c : differing) {
+    const Image* made = findImage(c.load());
+    ASSERT_NE(made, nullptr) << c.what;
+    EXPECT_TRUE(pictures.insert(made).second) << c.what << " shares a picture";
+    EXPECT_EQ(findImage(c.load()), made) << c.what << " loaded twice";
+  }
+  EXPECT_EQ(imageCount(), 6);
+  // The mask colour was applied to the first picture only where it was asked for.
+  EXPECT_EQ(picture->rgba[3], 0);
+  EXPECT_EQ(findImage(loadImage(path, kImageFiltered))->rgba[3], 255);
+
+  // Clearing the store forgets the loads too: the next load decodes afresh.
+  clearImages();
+  EXPECT_EQ(loadImage(path), 1);
+  EXPECT_EQ(imageCount(), 1);
+}
+
+TEST_F(ImageStoreTest, AFailedLoadIsTriedAgain) {
+  const std::string path = ::testing::TempDir() + "brickfall_appears_later.png";
+  std::remove(path.c_str());
+  EXPECT_EQ(loadImage(path), 0);
+  ASSERT_TRUE(writePng(path, framedBand().data(), 6, 4));
+  EXPECT_GT(loadImage(path), 0);
+  std::remove(path.c_str());
 }
 
 TEST_F(ImageStoreTest, FramesAreCellsLeftToRightTopToBottom) {

@@ -246,6 +246,46 @@ TEST_F(OverlapTest, FastPathsMatchTheGeneralWalkAtEveryOffset) {
   EXPECT_LT(overlapping, compared * 9 / 10);
 }
 
+// A transform placed again gets its covered pixels as a screen-aligned mask;
+// every bit of it must be the fixed-point formula's answer for that pixel, and
+// a slot taken over by another shape must not leave a stale mask in use.
+TEST_F(OverlapTest, RememberedCoversMatchTheFormulaPixelForPixel) {
+  const Pose turned[] = {{brick, 0, 0, 0, 37.0f},          {odd, 0, 0, 0, 200.0f, 0.7f, 1.6f},
+                         {capsule, 0, 0, 0, 90.0f},       {corner, 0, 0, 0, 301.5f},
+                         {ball, 0, 0, 0, 0.0f, -1.0f, 1.0f}, {brick, 0, 0, 0, 12.0f, 1.3f, 0.8f}};
+  int withCover = 0;
+  for (const Pose& pose : turned) {
+    for (const int x : {0, 311, -7}) {
+      Placement p;
+      ASSERT_TRUE(placeImage(pose.image, x, 95, 0, pose.rotation, pose.scaleX, pose.scaleY, p));
+      ASSERT_TRUE(placeImage(pose.image, x, 95, 0, pose.rotation, pose.scaleX, pose.scaleY, p));
+      if (p.cover == nullptr) continue;
+      ++withCover;
+      for (int64_t py = p.top - 2; py <= p.bottom + 2; ++py)
+        for (int64_t px = p.left - 2; px <= p.right + 2; ++px) {
+          const bool bit = p.cover->solid(int(px - p.x - p.coverLeft), int(py - p.y - p.coverTop));
+          ASSERT_EQ(bit, coveredFixed(p, px, py)) << pose.image << " at " << px << "," << py;
+        }
+    }
+  }
+  EXPECT_GE(withCover, 12);
+
+  // Fill every cache slot with other shapes; the old placement must fall back to the walk.
+  Placement kept, plain;
+  ASSERT_TRUE(placeImage(brick, 300, 200, 0, 37.0f, 1.0f, 1.0f, kept));
+  ASSERT_TRUE(placeImage(brick, 300, 200, 0, 37.0f, 1.0f, 1.0f, kept));
+  ASSERT_NE(kept.cover, nullptr);
+  ASSERT_TRUE(placeImage(ball, 300, 200, 0, 0.0f, 1.0f, 1.0f, plain));
+  const bool before = overlapMixed(plain, kept);
+  for (int angle = 1; angle < 200; ++angle) {
+    Placement other;
+    ASSERT_TRUE(placeImage(capsule, 0, 0, 0, float(angle), 1.0f, 1.0f, other));
+    ASSERT_TRUE(placeImage(capsule, 0, 0, 0, float(angle), 1.0f, 1.0f, other));
+  }
+  EXPECT_EQ(overlapMixed(plain, kept), before);
+  EXPECT_EQ(overlapGeneral(plain, kept), before);
+}
+
 TEST_F(OverlapTest, ANewPictureUnderAnOldHandleIsNotMistakenForTheOld) {
   // Turned placements are remembered by picture; after the store is refilled
   // the same handle and angle must describe the new picture.

@@ -13,6 +13,7 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "platform/sdl/gl_display.h"
 
 namespace bf {
 namespace {
@@ -441,6 +442,77 @@ TEST_F(RenderTest, FlipsKeepMemorySteady) {
   frames(1500);
   const double after = residentMb();
   EXPECT_LT(after - before, 64.0) << "resident " << before << " MB -> " << after << " MB";
+}
+
+// One frame of a small scene: a backdrop (opaque, or at alpha 0.3 so earlier
+// frames show through), fixed turned pictures, one that moves, text, and a
+// clipped picture. Frame numbers pick the backdrop and the moving picture's place.
+void drawScene(Display& display, int backdrop, int sprite, int glow, int frame) {
+  const bool trails = frame % 12 >= 5 && frame % 12 < 9;
+  DrawState bg = stateWith(kBlendAlpha, trails ? 0.3f : 1.0f, {trails ? 40 + frame % 7 : 40, 90, 140});
+  display.drawImage(*findImage(backdrop), backdrop, 320, 240, 0, bg);
+  DrawState turned = stateWith(kBlendAlpha, 0.8f);
+  for (int i = 0; i < 30; ++i) {
+    turned.rotation = float(i * 23);
+    display.drawImage(*findImage(sprite), sprite, float(40 + i * 19), float(60 + (i % 5) * 30), 0,
+                      turned);
+  }
+  display.drawImage(*findImage(glow), glow, float(100 + frame * 13 % 400), 380.0f, 0,
+                    stateWith(kBlendLight, 0.6f, {255, 200, 90}));
+  display.drawText("Frame " + std::to_string(frame % 4), 8, 440, stateWith(kBlendAlpha));
+  display.setViewport(Viewport{200, 200, 50, 40});
+  display.drawImage(*findImage(sprite), sprite, 225.0f + float(frame % 3), 220.0f, 0,
+                    stateWith(kBlendShade, 1.0f, {90, 250, 90}));
+  display.setViewport(Viewport{});
+}
+
+// Frames that never reach the screen are dropped when a later opaque
+// full-screen picture covers them, and a shown frame is rasterised only where
+// it differs from the last one; both must leave exactly the pixels that
+// drawing every frame in full leaves, trails included.
+TEST_F(RenderTest, SkippedAndPartlyRedrawnFramesLookLikeFullyDrawnOnes) {
+  auto* gl = dynamic_cast<GlDisplay*>(display_.get());
+  ASSERT_NE(gl, nullptr);
+  const int backdrop = addImage("backdrop", filled(640, 480, {200, 210, 220}), 640, 480,
+                                kImageFiltered);
+  std::vector<uint8_t> picture = filled(24, 12, {250, 120, 30});
+  for (int x = 0; x < 24; ++x) setPixel(picture, 24, x, 0, {250, 120, 30}, 90);
+  const int sprite = addImage("brick", picture, 24, 12, kImageFiltered);
+  const int glow = addImage("glow", filled(20, 20, {255, 255, 255}, 160), 20, 20, kImageFiltered);
+
+  // Reference: every frame rasterised in full as it ends.
+  std::vector<std::vector<uint8_t>> reference;
+  for (int frame = 0; frame < 24; ++frame) {
+    drawScene(*display_, backdrop, sprite, glow, frame);
+    display_->flip();
+    gl->renderer().flush();
+    if (frame % 4 == 3) {
+      reference.emplace_back();
+      ASSERT_TRUE(display_->readPixels(reference.back()));
+    }
+  }
+  // The same frames, only every fourth one rasterised, through the shown-frame path.
+  const int64_t droppedBefore = gl->renderer().droppedQuads();
+  size_t checkpoint = 0;
+  for (int frame = 0; frame < 24; ++frame) {
+    drawScene(*display_, backdrop, sprite, glow, frame);
+    display_->flip();
+    if (frame % 4 != 3) continue;
+    const int64_t areaBefore = gl->renderer().rasterisedArea();
+    gl->renderer().rasteriseShown();
+    // Frame 15 repeats frame 11 but for the moving picture and the clipped one.
+    if (frame == 15) {
+      EXPECT_LT(gl->renderer().rasterisedArea() - areaBefore, 640 * 480 / 10);
+    }
+    std::vector<uint8_t> shown;
+    ASSERT_TRUE(display_->readPixels(shown));
+    ASSERT_EQ(shown.size(), reference[checkpoint].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference[checkpoint][i];
+    EXPECT_EQ(differing, 0u) << "frame " << frame;
+    ++checkpoint;
+  }
+  EXPECT_GT(gl->renderer().droppedQuads(), droppedBefore) << "no frame was skipped";
 }
 
 TEST_F(RenderTest, ScreenshotWritesTheShownFrame) {

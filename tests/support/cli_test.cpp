@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -48,6 +49,7 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--frames 99999999999", "99999999999"},
       {"--frames=", "--frames"},
       {"--windowed=1", "--windowed"},
+      {"--timings=yes", "--timings"},
       {"--screenshot", "--screenshot"},
       {"extra", "extra"},
       // A path option never swallows the option after it.
@@ -111,6 +113,32 @@ TEST(CommandLine, HelpAndVersion) {
   const Result version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.output.rfind("brickfall ", 0), 0u) << version.output;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// --timings reports on stderr and changes nothing the game does.
+TEST(CommandLine, TimingsReportTheStartUpAndLeaveTheGameAlone) {
+  const std::string plain = "/tmp/brickfall-cli-timings-plain.json";
+  const std::string timed = "/tmp/brickfall-cli-timings-timed.json";
+  const Result quiet = run("--headless --seed 5 --frames 40 --dump-state " + plain);
+  const Result r = run("--headless --seed 5 --frames 40 --timings --dump-state " + timed);
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(r.code, 0) << r.output;
+  size_t at = 0;
+  for (const char* phase : {"exec to main", "pictures", "music", "first frame shown"}) {
+    const size_t found = r.output.find(phase, at);
+    EXPECT_NE(found, std::string::npos) << phase << " missing or out of order:\n" << r.output;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(readFile(plain), readFile(timed));
+  EXPECT_FALSE(readFile(plain).empty());
+  std::filesystem::remove(plain);
+  std::filesystem::remove(timed);
 }
 
 TEST(CommandLine, MissingDataFolderIsReported) {

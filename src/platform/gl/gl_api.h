@@ -33,6 +33,7 @@ namespace bf::gl {
   X(DELETETEXTURES, DeleteTextures)                                                            \
   X(DELETEVERTEXARRAYS, DeleteVertexArrays)                                                    \
   X(DISABLE, Disable)                                                                          \
+  X(DRAWARRAYS, DrawArrays)                                                                    \
   X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                            \
   X(ENABLE, Enable)                                                                            \
   X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)                                          \

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,31 +32,59 @@ class GlRenderer {
   void drawText(const std::string& text, float x, float y, const DrawState& state);
   // Later drawing is clipped to this rectangle of the screen.
   void setViewport(const Viewport& viewport);
-  // Sends everything queued to the GPU.
+  // Ends a shown frame: what is drawn from now on belongs to the next one.
+  void endFrame();
+  // Rasterises the queued drawing of every frame ended so far into the screen.
+  // Frames painted over by a later frame's opaque full-screen picture were
+  // dropped from the queue when it was drawn and cost nothing.
+  void rasteriseShown();
+  // Rasterises everything queued, including drawing after the last frame end.
   void flush();
   // flush, then lets the driver start on it (glFlush). Without a swap to do
   // that, a driver may hold every frame's work until the pixels are read.
   void submit();
+  // True while the screen holds drawing past the last frame end (so it is
+  // not the last shown frame until the next endFrame).
+  bool screenAhead() const { return screenAhead_; }
   // Draws the screen into the window's framebuffer (drawable size in pixels),
   // letterboxed with black bars; nearest sampling at whole-number scales.
-  void present(int drawableWidth, int drawableHeight);
+  // Shows what has been rasterised: call rasteriseShown first. Unless `whole`,
+  // a window that keeps its back buffer gets only the rectangles the last
+  // rasterisation changed; false when there was nothing to draw (no swap needed).
+  bool present(int drawableWidth, int drawableHeight, bool whole = true);
+  // Finds out, with two swaps of the window (`swap`), whether its back buffer
+  // keeps its pixels from one frame to the next; partial presents need that.
+  void checkBackBufferKept(const std::function<void()>& swap);
   // Waits until the GPU has finished every queued command.
   void finish();
   // The screen as RGBA rows, top row first.
   bool readPixels(std::vector<uint8_t>& rgba);
   // Frees textures whose images are gone from the store.
-  void forgetStaleTextures() { textures_.forgetMissing(api_); }
+  void forgetStaleTextures() {
+    flush();
+    textures_.forgetMissing(api_);
+  }
   int drawCalls() const { return batch_.drawCalls(); }
+  int64_t droppedQuads() const { return batch_.droppedQuads(); }
+  int64_t rasterisedArea() const { return batch_.rasterisedArea(); }
   void resetDrawCalls() { batch_.resetDrawCalls(); }
 
  private:
   bool buildFramebuffer(std::string& error);
   void buildFontAtlas();
   void bindScreen();
+  ClipRect clipRect() const;
+  // Queues a quad; rasterises early when the queue grows past its bound.
+  void queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers);
+  bool screenAhead_ = false;
+  bool backBufferKept_ = false;
+  int presentedWidth_ = 0, presentedHeight_ = 0;
 
   gl::Api api_;
   int width_ = 0, height_ = 0;
   GLuint framebuffer_ = 0, screenTexture_ = 0, fontTexture_ = 0;
+  GLuint presentProgram_ = 0, presentArray_ = 0;
+  GLint screenFilter_ = GL_NEAREST;
   Viewport viewport_;
   SpriteBatch batch_;
   TextureCache textures_;

@@ -41,6 +41,25 @@ void main() {
 }
 )";
 
+const char* const kPresentVertexSource = R"(#version 330 core
+out vec2 uv;
+void main() {
+  // Corners 0..3 of the viewport as a strip; texture row 0 is the screen's bottom row.
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  uv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragmentSource = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D screen;
+out vec4 result;
+void main() {
+  result = texture(screen, uv);
+}
+)";
+
 GLuint compile(const gl::Api& api, GLenum kind, const char* source, std::string& error) {
   const GLuint shader = api.CreateShader(kind);
   api.ShaderSource(shader, 1, &source, nullptr);
@@ -55,12 +74,11 @@ GLuint compile(const gl::Api& api, GLenum kind, const char* source, std::string&
   return 0;
 }
 
-}  // namespace
-
-GLuint buildSpriteProgram(const gl::Api& api, std::string& error) {
-  const GLuint vertex = compile(api, GL_VERTEX_SHADER, kVertexSource, error);
+GLuint link(const gl::Api& api, const char* vertexSource, const char* fragmentSource,
+            std::string& error) {
+  const GLuint vertex = compile(api, GL_VERTEX_SHADER, vertexSource, error);
   if (vertex == 0) return 0;
-  const GLuint fragment = compile(api, GL_FRAGMENT_SHADER, kFragmentSource, error);
+  const GLuint fragment = compile(api, GL_FRAGMENT_SHADER, fragmentSource, error);
   if (fragment == 0) {
     api.DeleteShader(vertex);
     return 0;
@@ -79,6 +97,16 @@ GLuint buildSpriteProgram(const gl::Api& api, std::string& error) {
   error = std::string("shader link failed: ") + log;
   api.DeleteProgram(program);
   return 0;
+}
+
+}  // namespace
+
+GLuint buildSpriteProgram(const gl::Api& api, std::string& error) {
+  return link(api, kVertexSource, kFragmentSource, error);
+}
+
+GLuint buildPresentProgram(const gl::Api& api, std::string& error) {
+  return link(api, kPresentVertexSource, kPresentFragmentSource, error);
 }
 
 }  // namespace bf

@@ -12,4 +12,9 @@ namespace bf {
 // screenSize, mode). Returns 0 with the compiler's message in `error`.
 GLuint buildSpriteProgram(const gl::Api& api, std::string& error);
 
+// The program that copies the screen texture (uniform screen) onto the whole
+// viewport: draw 4 vertices as a triangle strip, no attributes. A plain
+// texture fetch, so a software rasteriser can take its fast copy path.
+GLuint buildPresentProgram(const gl::Api& api, std::string& error);
+
 }  // namespace bf

@@ -1,5 +1,7 @@
 #include "platform/gl/sprite_batch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -16,12 +18,71 @@ constexpr GLint kShaderBlended = 0;
 constexpr GLint kShaderSolid = 1;
 constexpr GLint kShaderMask = 2;
 
+// Damage is gathered on a grid of 16x16 tiles and drawn as at most this many
+// rectangles (each one more pass over the frame's quads).
+constexpr int kTile = 16;
+constexpr size_t kMaxDamageRects = 4;
+
+bool sameVertices(const SpriteVertex* a, const SpriteVertex* b) {
+  return std::memcmp(a, b, sizeof(SpriteVertex) * 4) == 0;
+}
+
+int64_t area(const ScreenRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
+  return ScreenRect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                    std::max(a.y1, b.y1)};
+}
+
+// Gathers the rectangles into at most kMaxDamageRects: each joins the group
+// whose bounding box grows least, when that adds no more than its own area;
+// too many groups merge the pair that grows least. Changes far apart (a ball
+// near the top, the paddle at the bottom) stay apart.
+void groupRects(std::vector<ScreenRect>& rects) {
+  if (rects.size() <= kMaxDamageRects) return;
+  std::vector<ScreenRect> groups;
+  for (const ScreenRect& r : rects) {
+    size_t best = groups.size();
+    int64_t bestGrowth = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const int64_t growth = area(unite(groups[g], r)) - area(groups[g]) - area(r);
+      if (best == groups.size() || growth < bestGrowth) {
+        best = g;
+        bestGrowth = growth;
+      }
+    }
+    if (best < groups.size() && bestGrowth <= area(r)) {
+      groups[best] = unite(groups[best], r);
+    } else {
+      groups.push_back(r);
+    }
+    while (groups.size() > kMaxDamageRects) {
+      size_t a = 0, b = 1;
+      int64_t least = 0;
+      for (size_t i = 0; i < groups.size(); ++i)
+        for (size_t j = i + 1; j < groups.size(); ++j) {
+          const int64_t growth = area(unite(groups[i], groups[j])) - area(groups[i]) - area(groups[j]);
+          if ((i == 0 && j == 1) || growth < least) {
+            a = i;
+            b = j;
+            least = growth;
+          }
+        }
+      groups[a] = unite(groups[a], groups[b]);
+      groups.erase(groups.begin() + static_cast<ptrdiff_t>(b));
+    }
+  }
+  rects.swap(groups);
+}
+
 }  // namespace
 
 bool SpriteBatch::init(const gl::Api& api, int screenWidth, int screenHeight,
                        std::string& error) {
   program_ = buildSpriteProgram(api, error);
   if (program_ == 0) return false;
+  screenWidth_ = screenWidth;
+  screenHeight_ = screenHeight;
   api.UseProgram(program_);
   api.Uniform1i(api.GetUniformLocation(program_, "picture"), 0);
   modeLocation_ = api.GetUniformLocation(program_, "mode");
@@ -68,51 +129,220 @@ void SpriteBatch::release(const gl::Api& api) {
   if (program_ != 0) api.DeleteProgram(program_);
   indexBuffer_ = vertexBuffer_ = vertexArray_ = program_ = 0;
   vertices_.clear();
+  runs_.clear();
+  markedRuns_ = 0;
+  previousValid_ = false;
 }
 
-void SpriteBatch::add(const gl::Api& api, GLuint texture, int blend,
-                      const SpriteVertex (&quad)[4]) {
-  if (!vertices_.empty() &&
-      (texture != texture_ || blend != blend_ || vertices_.size() >= kMaxQuads * 4)) {
-    flush(api);
-  }
-  texture_ = texture;
-  blend_ = blend;
-  vertices_.insert(vertices_.end(), quad, quad + 4);
-}
-
-void SpriteBatch::flush(const gl::Api& api) {
-  if (vertices_.empty()) return;
-  api.UseProgram(program_);
-  api.BindVertexArray(vertexArray_);
-  api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  const int quads = static_cast<int>(vertices_.size() / 4);
-  if (ringQuad_ + quads > kRingQuads) {
-    // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
-    api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr,
-                   GL_STREAM_DRAW);
-    ringQuad_ = 0;
-  }
-  // The range past the last run is not in use: no need to wait for the GPU.
-  const auto offset = static_cast<GLintptr>(sizeof(SpriteVertex) * 4 * ringQuad_);
-  const auto bytes = static_cast<GLsizeiptr>(vertices_.size() * sizeof(SpriteVertex));
-  void* target = api.MapBufferRange(
-      GL_ARRAY_BUFFER, offset, bytes,
-      GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-  if (target == nullptr) {
+void SpriteBatch::add(GLuint texture, int blend, const ClipRect& clip,
+                      const SpriteVertex (&quad)[4], bool covers) {
+  if (covers && !runs_.empty()) {
+    droppedQuads_ += static_cast<int64_t>(vertices_.size() / 4);
     vertices_.clear();
-    return;
+    runs_.clear();
+    markedRuns_ = 0;
   }
-  std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
-  api.UnmapBuffer(GL_ARRAY_BUFFER);
-  api.ActiveTexture(GL_TEXTURE0);
-  api.BindTexture(GL_TEXTURE_2D, texture_);
-  applyBlend(api, blend_);
-  api.DrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr,
-                             ringQuad_ * 4);
-  ringQuad_ += quads;
-  ++drawCalls_;
-  vertices_.clear();
+  if (runs_.empty()) startsWithCover_ = covers;
+  Run* run = runs_.empty() ? nullptr : &runs_.back();
+  if (run == nullptr || run->texture != texture || run->blend != blend || !(run->clip == clip) ||
+      run->quads >= static_cast<size_t>(kMaxQuads)) {
+    runs_.push_back(Run{texture, blend, clip, vertices_.size() / 4, 0});
+    run = &runs_.back();
+  }
+  vertices_.insert(vertices_.end(), quad, quad + 4);
+  run->quads += 1;
+}
+
+void SpriteBatch::rasterise(const gl::Api& api) {
+  if (runs_.empty()) return;
+  const std::vector<ScreenRect> whole{ScreenRect{0, 0, screenWidth_, screenHeight_}};
+  addDamage(whole);
+  previousValid_ = false;
+  rasteriseRuns(api, runs_.size(), whole);
+}
+
+void SpriteBatch::rasteriseToMark(const gl::Api& api) {
+  const size_t count = markedRuns_;
+  if (count == 0) return;
+  const bool wholeFrame = startsWithCover_;
+  std::vector<ScreenRect> rects{ScreenRect{0, 0, screenWidth_, screenHeight_}};
+  if (wholeFrame && previousValid_) findDamage(count, rects);
+  if (wholeFrame) {
+    const size_t quads = runs_[count - 1].firstQuad + runs_[count - 1].quads;
+    previousRuns_.assign(runs_.begin(), runs_.begin() + static_cast<ptrdiff_t>(count));
+    previousVertices_.assign(vertices_.begin(), vertices_.begin() + static_cast<ptrdiff_t>(quads * 4));
+  }
+  previousValid_ = wholeFrame;
+  addDamage(rects);
+  rasteriseRuns(api, count, rects);
+}
+
+void SpriteBatch::addDamage(const std::vector<ScreenRect>& rects) {
+  damage_.insert(damage_.end(), rects.begin(), rects.end());
+  groupRects(damage_);
+}
+
+void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
+  const int columns = (screenWidth_ + kTile - 1) / kTile;
+  const int rows = (screenHeight_ + kTile - 1) / kTile;
+  std::vector<uint8_t>& tiles = tiles_;
+  tiles.assign(static_cast<size_t>(columns) * rows, 0);
+  bool any = false;
+  // Marks the tiles under a quad, one pixel wider all round for filtering and rounding.
+  auto mark = [&](const SpriteVertex* q) {
+    float minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
+    for (int i = 1; i < 4; ++i) {
+      minX = std::min(minX, q[i].x);
+      maxX = std::max(maxX, q[i].x);
+      minY = std::min(minY, q[i].y);
+      maxY = std::max(maxY, q[i].y);
+    }
+    if (!(minX == minX) || !(minY == minY) || !(maxX == maxX) || !(maxY == maxY)) {
+      std::fill(tiles.begin(), tiles.end(), 1);  // NaN: anywhere
+      any = true;
+      return;
+    }
+    // Clamped as reals first: a quad far off the screen must not overflow an int.
+    auto pixel = [](float v, int size) { return std::clamp(v, -2.0f, float(size) + 2.0f); };
+    const int x0 = std::clamp(static_cast<int>(std::floor(pixel(minX, screenWidth_))) - 1, 0, screenWidth_);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(pixel(maxX, screenWidth_))) + 1, 0, screenWidth_);
+    const int y0 = std::clamp(static_cast<int>(std::floor(pixel(minY, screenHeight_))) - 1, 0, screenHeight_);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(pixel(maxY, screenHeight_))) + 1, 0, screenHeight_);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
+      for (int tx = x0 / kTile; tx <= (x1 - 1) / kTile; ++tx)
+        tiles[static_cast<size_t>(ty) * columns + tx] = 1;
+    any = true;
+  };
+  // Quad i of each frame with the run it belongs to; runs compared by what they set.
+  size_t runNew = 0, runOld = 0, inNew = 0, inOld = 0;
+  const size_t quadsNew = runs_[count - 1].firstQuad + runs_[count - 1].quads;
+  const size_t quadsOld = previousVertices_.size() / 4;
+  for (size_t i = 0; i < std::max(quadsNew, quadsOld); ++i) {
+    const SpriteVertex* qNew = i < quadsNew ? &vertices_[i * 4] : nullptr;
+    const SpriteVertex* qOld = i < quadsOld ? &previousVertices_[i * 4] : nullptr;
+    bool same = qNew != nullptr && qOld != nullptr && sameVertices(qNew, qOld);
+    if (same) {
+      const Run& a = runs_[runNew];
+      const Run& b = previousRuns_[runOld];
+      same = a.texture == b.texture && a.blend == b.blend && a.clip == b.clip;
+    }
+    if (!same) {
+      if (qNew != nullptr) mark(qNew);
+      if (qOld != nullptr) mark(qOld);
+    }
+    if (qNew != nullptr && ++inNew == runs_[runNew].quads) {
+      ++runNew;
+      inNew = 0;
+    }
+    if (qOld != nullptr && ++inOld == previousRuns_[runOld].quads) {
+      ++runOld;
+      inOld = 0;
+    }
+  }
+  rects.clear();
+  if (!any) return;
+  // Spans of marked tiles per tile row; a span that continues the one above with the same ends grows it.
+  std::vector<size_t> open;  // rects ending at the previous tile row
+  for (int ty = 0; ty < rows; ++ty) {
+    std::vector<size_t> next;
+    for (int tx = 0; tx < columns;) {
+      if (tiles[static_cast<size_t>(ty) * columns + tx] == 0) {
+        ++tx;
+        continue;
+      }
+      int end = tx;
+      while (end < columns && tiles[static_cast<size_t>(ty) * columns + end] != 0) ++end;
+      const int x0 = tx * kTile, x1 = std::min(end * kTile, screenWidth_);
+      const int y0 = ty * kTile, y1 = std::min((ty + 1) * kTile, screenHeight_);
+      bool grown = false;
+      for (size_t r : open) {
+        if (rects[r].x0 == x0 && rects[r].x1 == x1 && rects[r].y1 == y0) {
+          rects[r].y1 = y1;
+          next.push_back(r);
+          grown = true;
+          break;
+        }
+      }
+      if (!grown) {
+        rects.push_back(ScreenRect{x0, y0, x1, y1});
+        next.push_back(rects.size() - 1);
+      }
+      tx = end;
+    }
+    open.swap(next);
+  }
+  groupRects(rects);
+}
+
+void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
+                                const std::vector<ScreenRect>& rects) {
+  count = std::min(count, runs_.size());
+  if (count == 0) return;
+  const size_t quads = runs_[count - 1].firstQuad + runs_[count - 1].quads;
+  if (!rects.empty()) {
+    api.UseProgram(program_);
+    api.BindVertexArray(vertexArray_);
+    api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    api.ActiveTexture(GL_TEXTURE0);
+    api.Enable(GL_SCISSOR_TEST);
+    // Every run goes up at once, so each rectangle's pass draws from the same storage.
+    if (ringQuad_ + static_cast<int>(quads) > kRingQuads) {
+      // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
+      api.BufferData(GL_ARRAY_BUFFER, sizeof(SpriteVertex) * kRingQuads * 4, nullptr,
+                     GL_STREAM_DRAW);
+      ringQuad_ = 0;
+    }
+    // The range past the last upload is not in use: no need to wait for the GPU.
+    const auto offset = static_cast<GLintptr>(sizeof(SpriteVertex) * 4 * ringQuad_);
+    const auto bytes = static_cast<GLsizeiptr>(sizeof(SpriteVertex) * 4 * quads);
+    void* target = api.MapBufferRange(
+        GL_ARRAY_BUFFER, offset, bytes,
+        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (target != nullptr) {
+      std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
+      api.UnmapBuffer(GL_ARRAY_BUFFER);
+      int blend = -1;
+      GLuint texture = 0;
+      for (const ScreenRect& rect : rects) {
+        rasterisedArea_ += int64_t(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
+        for (size_t r = 0; r < count; ++r) {
+          const Run& run = runs_[r];
+          // The run's clip and this rectangle (in framebuffer rows, bottom up).
+          const int x0 = std::max(run.clip.x, rect.x0);
+          const int x1 = std::min(run.clip.x + run.clip.width, rect.x1);
+          const int y0 = std::max(run.clip.y, screenHeight_ - rect.y1);
+          const int y1 = std::min(run.clip.y + run.clip.height, screenHeight_ - rect.y0);
+          if (x0 >= x1 || y0 >= y1) continue;
+          api.Scissor(x0, y0, x1 - x0, y1 - y0);
+          if (run.texture != texture) {
+            api.BindTexture(GL_TEXTURE_2D, run.texture);
+            texture = run.texture;
+          }
+          if (run.blend != blend) {
+            applyBlend(api, run.blend);
+            blend = run.blend;
+          }
+          api.DrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6),
+                                     GL_UNSIGNED_SHORT, nullptr,
+                                     ringQuad_ * 4 + static_cast<GLint>(run.firstQuad * 4));
+          ++drawCalls_;
+        }
+      }
+      ringQuad_ += static_cast<int>(quads);
+    }
+  }
+  // Keep what lies past the drawn runs.
+  if (count == runs_.size()) {
+    vertices_.clear();
+    runs_.clear();
+  } else {
+    vertices_.erase(vertices_.begin(), vertices_.begin() + static_cast<ptrdiff_t>(quads * 4));
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<ptrdiff_t>(count));
+    for (Run& run : runs_) run.firstQuad -= quads;
+    startsWithCover_ = false;
+  }
+  markedRuns_ = markedRuns_ > count ? markedRuns_ - count : 0;
 }
 
 void SpriteBatch::applyBlend(const gl::Api& api, int blend) {

@@ -1,9 +1,13 @@
-// Queues textured quads and draws them in as few calls as possible: a run of
-// quads shares one texture and one blend mode, and goes to the GPU through a
-// streaming vertex buffer used as a ring: each run is written past the last
-// one without waiting for the GPU, and the buffer is orphaned when it is full.
+// Keeps the quads drawn since the last rasterisation in memory, in order, as
+// runs that share one texture, blend mode and clip rectangle, and draws them
+// into the bound framebuffer only when asked. A frame that is never shown and
+// is wholly painted over by a later opaque full-screen quad is thus never
+// rasterised at all. Each run goes to the GPU in one call through a streaming
+// vertex buffer used as a ring: written past the last run without waiting for
+// the GPU, orphaned when full.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,32 +23,87 @@ struct SpriteVertex {
   uint8_t red, green, blue, alpha;
 };
 
+// A rectangle of the framebuffer (GL rows, bottom up) that drawing is clipped to.
+struct ClipRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ClipRect&) const = default;
+};
+
+// A rectangle of screen pixels, y down, ends exclusive.
+struct ScreenRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class SpriteBatch {
  public:
   // Builds the shader and buffers for a screen of the given size; needs a current context.
   bool init(const gl::Api& api, int screenWidth, int screenHeight, std::string& error);
   void release(const gl::Api& api);
-  // Queues one quad (corners in order top-left, top-right, bottom-right, bottom-left).
-  // Draws the queued run first when the texture or blend mode (1..5) changes.
-  void add(const gl::Api& api, GLuint texture, int blend, const SpriteVertex (&quad)[4]);
-  // Draws everything queued into the bound framebuffer.
-  void flush(const gl::Api& api);
+  // Queues one quad (corners in order top-left, top-right, bottom-right, bottom-left)
+  // clipped to `clip`. With `covers`, the quad replaces every pixel of the screen
+  // whatever was there, so everything queued before it is dropped unseen.
+  void add(GLuint texture, int blend, const ClipRect& clip, const SpriteVertex (&quad)[4],
+           bool covers);
+  // Marks the end of a shown frame: rasteriseToMark() draws up to here.
+  void mark() { markedRuns_ = runs_.size(); }
+  // Draws every queued quad into the bound framebuffer.
+  void rasterise(const gl::Api& api);
+  // Draws the queued quads up to the mark and keeps the rest queued. When
+  // they are a whole frame (from an opaque full-screen quad on) and the last
+  // rasterisation was one too, only the screen rectangles where the two
+  // frames' quads differ are drawn: elsewhere every pixel would come out the
+  // same. damage() then lists them (empty when nothing changed).
+  void rasteriseToMark(const gl::Api& api);
+  // Where rasterisations have changed the screen since clearDamage().
+  const std::vector<ScreenRect>& damage() const { return damage_; }
+  void clearDamage() { damage_.clear(); }
+  // Something else drew into the screen: the next rasterisation draws it all.
+  void forgetPrevious() { previousValid_ = false; }
+  bool empty() const { return runs_.empty(); }
+  bool queuedPastMark() const { return runs_.size() > markedRuns_; }
+  size_t queuedQuads() const { return vertices_.size() / 4; }
   // Draw calls issued since the last reset (for benchmarks).
   int drawCalls() const { return drawCalls_; }
   void resetDrawCalls() { drawCalls_ = 0; }
+  // Quads dropped unseen because a later quad covered the screen.
+  int64_t droppedQuads() const { return droppedQuads_; }
+  // Screen pixels inside the rectangles rasterised so far (a whole-screen pass counts them all).
+  int64_t rasterisedArea() const { return rasterisedArea_; }
 
  private:
+  struct Run {
+    GLuint texture = 0;
+    int blend = 0;
+    ClipRect clip;
+    size_t firstQuad = 0, quads = 0;
+  };
+  // Draws the first `count` runs, clipped to each of `rects` in turn, and drops them.
+  void rasteriseRuns(const gl::Api& api, size_t count, const std::vector<ScreenRect>& rects);
+  // The rectangles where the first `count` runs differ from the previous frame's.
+  void findDamage(size_t count, std::vector<ScreenRect>& rects);
+  void addDamage(const std::vector<ScreenRect>& rects);
   void applyBlend(const gl::Api& api, int blend);
 
-  static constexpr int kMaxQuads = 4096;         // per draw call (16-bit indices)
+  int screenWidth_ = 0, screenHeight_ = 0;
+  bool startsWithCover_ = false;  // the queue begins with an opaque full-screen quad
+  // The last whole frame rasterised, for the comparison.
+  std::vector<SpriteVertex> previousVertices_;
+  std::vector<Run> previousRuns_;
+  bool previousValid_ = false;
+  std::vector<ScreenRect> damage_;
+  std::vector<uint8_t> tiles_;
+
+  static constexpr int kMaxQuads = 4096;             // per draw call (16-bit indices)
   static constexpr int kRingQuads = 16 * kMaxQuads;  // vertex buffer capacity
-  int ringQuad_ = 0;                               // next free quad in the ring
+  int ringQuad_ = 0;                                 // next free quad in the ring
   GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   GLint modeLocation_ = -1;
   std::vector<SpriteVertex> vertices_;
-  GLuint texture_ = 0;
-  int blend_ = 0;
+  std::vector<Run> runs_;
+  size_t markedRuns_ = 0;
   int drawCalls_ = 0;
+  int64_t droppedQuads_ = 0;
+  int64_t rasterisedArea_ = 0;
 };
 
 }  // namespace bf

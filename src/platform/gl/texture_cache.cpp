@@ -10,7 +10,7 @@ namespace bf {
 namespace {
 
 constexpr int kMaxTextureWidth = 4096;
-constexpr int kPageSize = 1024;
+constexpr int kPageSize = 512;
 // Larger blocks get a texture of their own.
 constexpr int kMaxAtlasBlock = 256;
 
@@ -55,9 +55,9 @@ void buildTexturePixels(const Image& image, std::vector<uint8_t>& out, TextureLa
         uint8_t* dst = &out[(static_cast<size_t>(cellY + y) * layout.width + cellX + x) * 4];
         if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
         const uint8_t* src = &image.rgba[(static_cast<size_t>(sy) * image.width + sx) * 4];
-        dst[0] = premultiply(src[0], src[3]);
+        dst[0] = premultiply(src[2], src[3]);
         dst[1] = premultiply(src[1], src[3]);
-        dst[2] = premultiply(src[2], src[3]);
+        dst[2] = premultiply(src[0], src[3]);
         dst[3] = src[3];
       }
     }
@@ -80,15 +80,26 @@ FrameRect frameRect(const TextureLayout& layout, int frame) {
   return r;
 }
 
+namespace {
+
+// The handle alone is not enough after the store was cleared and refilled.
+bool madeFrom(const TextureCache::Entry& entry, const Image& image) {
+  return entry.texture != 0 && entry.image == &image && entry.version == image.version &&
+         entry.width == image.width && entry.height == image.height &&
+         entry.flags == image.flags && entry.frameCount == image.frameCount;
+}
+
+}  // namespace
+
 const TextureCache::Entry& TextureCache::get(const gl::Api& api, const Image& image, int handle) {
   Entry& entry = entries_[handle];
-  // The handle alone is not enough after the store was cleared and refilled.
-  const bool same = entry.texture != 0 && entry.image == &image &&
-                    entry.version == image.version && entry.width == image.width &&
-                    entry.height == image.height && entry.flags == image.flags &&
-                    entry.frameCount == image.frameCount;
-  if (!same) upload(api, image, entry);
+  if (!madeFrom(entry, image)) upload(api, image, entry);
   return entry;
+}
+
+const TextureCache::Entry* TextureCache::find(const Image& image, int handle) const {
+  const auto it = entries_.find(handle);
+  return it == entries_.end() || !madeFrom(it->second, image) ? nullptr : &it->second;
 }
 
 bool TextureCache::place(const gl::Api& api, bool filtered, TextureLayout& layout, int& page) {
@@ -99,7 +110,7 @@ bool TextureCache::place(const gl::Api& api, bool filtered, TextureLayout& layou
       fresh.filtered = filtered;
       api.GenTextures(1, &fresh.texture);
       api.BindTexture(GL_TEXTURE_2D, fresh.texture);
-      api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA,
+      api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_BGRA,
                      GL_UNSIGNED_BYTE, nullptr);
       setSampling(api, filtered, false);
       pages_.push_back(fresh);
@@ -158,7 +169,7 @@ void TextureCache::upload(const gl::Api& api, const Image& image, Entry& entry) 
     entry.texture = pages_[static_cast<size_t>(page)].texture;
     api.BindTexture(GL_TEXTURE_2D, entry.texture);
     api.TexSubImage2D(GL_TEXTURE_2D, 0, layout.left, layout.top, layout.width, layout.height,
-                      GL_RGBA, GL_UNSIGNED_BYTE, scratch_.data());
+                      GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
   } else {
     if (entry.page >= 0 || entry.texture == 0) {
       entry.texture = 0;
@@ -168,13 +179,15 @@ void TextureCache::upload(const gl::Api& api, const Image& image, Entry& entry) 
     layout.textureWidth = layout.width;
     layout.textureHeight = layout.height;
     api.BindTexture(GL_TEXTURE_2D, entry.texture);
-    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layout.width, layout.height, 0, GL_RGBA,
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layout.width, layout.height, 0, GL_BGRA,
                    GL_UNSIGNED_BYTE, scratch_.data());
     if (mipmapped) api.GenerateMipmap(GL_TEXTURE_2D);
     setSampling(api, filtered, mipmapped);
   }
   entry.page = page;
   entry.layout = layout;
+  entry.opaque = true;
+  for (size_t i = 3; i < image.rgba.size() && entry.opaque; i += 4) entry.opaque = image.rgba[i] == 255;
   entry.image = &image;
   entry.version = image.version;
   entry.width = image.width;

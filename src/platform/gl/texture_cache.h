@@ -30,7 +30,8 @@ struct FrameRect {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 };
 
-// Premultiplies the image's straight RGBA into a block of bordered frame
+// Premultiplies the image's straight RGBA into BGRA (the byte order a software
+// rasteriser draws fastest from) in a block of bordered frame
 // cells (layout's block size and cells; its position is left alone). No GL.
 void buildTexturePixels(const Image& image, std::vector<uint8_t>& out, TextureLayout& layout);
 FrameRect frameRect(const TextureLayout& layout, int frame);
@@ -41,6 +42,7 @@ class TextureCache {
     GLuint texture = 0;
     TextureLayout layout;
     int page = -1;  // atlas page, or -1 for a texture of its own
+    bool opaque = false;  // every pixel of the picture has alpha 255
     // What the upload was made from, to notice a changed or replaced image.
     const Image* image = nullptr;
     uint32_t version = 0;
@@ -48,6 +50,8 @@ class TextureCache {
   };
   // The texture for the image under `handle`, uploading it when new or changed.
   const Entry& get(const gl::Api& api, const Image& image, int handle);
+  // The texture for the image under `handle` when it is already up to date, else null.
+  const Entry* find(const Image& image, int handle) const;
   // Forgets the handles the image store no longer knows (and their own textures).
   void forgetMissing(const gl::Api& api);
   void clear(const gl::Api& api);

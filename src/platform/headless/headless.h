@@ -142,6 +142,8 @@ class SilentAudio : public Audio {
   void stopSong(int song) override;
   void freeSong(int song) override;
 
+  // The most recent plays (at most kPlayLimit; older ones are let go so a long
+  // run keeps its memory).
   const std::vector<Play>& plays() const { return plays_; }
   struct Mix {
     bool musicOn = true, effectsOn = true;
@@ -151,6 +153,7 @@ class SilentAudio : public Audio {
     mix_ = {musicOn, effectsOn, volumePercent};
   }
   const Mix& mix() const { return mix_; }
+  static constexpr size_t kPlayLimit = 100000;
   void clearPlays() { plays_.clear(); }
   std::string samplePath(int sample) const;
   std::string songPath(int song) const;
@@ -158,7 +161,10 @@ class SilentAudio : public Audio {
     std::string path;
     bool playing = false, looping = false, paused = false, freed = false;
   };
+  // A song by handle; null when unknown, or freed and more than kFreedSongsKept
+  // frees ago (handles are never reused, so each level's song keeps its number).
   const SongState* song(int song) const;
+  static constexpr size_t kFreedSongsKept = 16;
   // The frame number stamped on each play.
   void frameShown(int framesShown) override { shownFrame_ = framesShown; }
 
@@ -166,7 +172,9 @@ class SilentAudio : public Audio {
   SongState* liveSong(int song);
   bool open_ = false;
   std::vector<std::string> samples_;
-  std::vector<SongState> songs_;
+  std::map<int, SongState> songs_;
+  int songsLoaded_ = 0;
+  std::deque<int> freedSongs_;
   std::vector<Play> plays_;
   int shownFrame_ = 0;
   Mix mix_;

@@ -26,6 +26,7 @@ int SilentAudio::loadSample(const std::string& path) {
 
 void SilentAudio::playSample(int sample) {
   if (sample <= 0 || sample > static_cast<int>(samples_.size())) return;
+  if (plays_.size() >= kPlayLimit) plays_.erase(plays_.begin(), plays_.begin() + kPlayLimit / 2);
   plays_.push_back(Play{sample, samples_[static_cast<size_t>(sample - 1)], shownFrame_});
 }
 
@@ -38,18 +39,18 @@ int SilentAudio::loadSong(const std::string& path) {
   if (!open_ || !readable(path)) return 0;
   SongState state;
   state.path = path;
-  songs_.push_back(state);
-  return static_cast<int>(songs_.size());
+  songs_.emplace(++songsLoaded_, state);
+  return songsLoaded_;
 }
 
 const SilentAudio::SongState* SilentAudio::song(int song) const {
-  if (song <= 0 || song > static_cast<int>(songs_.size())) return nullptr;
-  return &songs_[static_cast<size_t>(song - 1)];
+  const auto it = songs_.find(song);
+  return it == songs_.end() ? nullptr : &it->second;
 }
 
 SilentAudio::SongState* SilentAudio::liveSong(int song) {
-  if (song <= 0 || song > static_cast<int>(songs_.size())) return nullptr;
-  return &songs_[static_cast<size_t>(song - 1)];
+  const auto it = songs_.find(song);
+  return it == songs_.end() ? nullptr : &it->second;
 }
 
 std::string SilentAudio::songPath(int song) const {
@@ -77,9 +78,15 @@ void SilentAudio::stopSong(int song) {
 }
 
 void SilentAudio::freeSong(int song) {
-  if (auto* s = liveSong(song)) {
-    s->playing = false;
-    s->freed = true;
+  auto* s = liveSong(song);
+  if (s == nullptr || s->freed) return;
+  s->playing = false;
+  s->freed = true;
+  // A freed song stays readable for a while, then is let go (one song a level).
+  freedSongs_.push_back(song);
+  if (freedSongs_.size() > kFreedSongsKept) {
+    songs_.erase(freedSongs_.front());
+    freedSongs_.pop_front();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/window.h"
+#include "platform/timings.h"
 
 namespace bf {
 
@@ -14,6 +15,7 @@ constexpr int kScreenHeight = 480;
 
 std::shared_ptr<GlDisplay> makeDisplay(const std::shared_ptr<SdlWindow>& window,
                                        std::string& error) {
+  timingPhase("renderer (shaders, font)");
   std::string reason;
   auto display = std::make_shared<GlDisplay>(window, reason);
   if (display->ready()) return display;

@@ -3,13 +3,20 @@
 #include <SDL.h>
 
 #include "platform/image.h"
+#include "platform/sdl/code_pages.h"
+#include "platform/timings.h"
 
 namespace bf {
 
 namespace {
 
-// How often flip looks for textures of images that left the store.
+// How often flip looks for textures of images that left the store, and gives
+// back the shader compiler's code pages (the first time soon after start-up,
+// once the first frames' shaders are built).
 constexpr int kFlipsBetweenTextureSweeps = 600;
+constexpr int kFlipsBeforeFirstRelease = 60;
+
+double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
 
 }  // namespace
 
@@ -17,7 +24,12 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
     : window_(std::move(window)) {
   window_->makeCurrent();
   renderer_.init(sdlGlProcAddress, window_->screenWidth(), window_->screenHeight(), error);
-  if (window_->mode() != WindowMode::Offscreen) window_->setRepaint([this] { showScreen(); });
+  if (window_->mode() != WindowMode::Offscreen) {
+    window_->setRepaint([this] { showScreen(true); });
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window_->window(), &mode) == 0 && mode.refresh_rate > 0)
+      refreshMs_ = 1000.0 / mode.refresh_rate;
+  }
 }
 
 GlDisplay::~GlDisplay() {
@@ -30,6 +42,12 @@ bool GlDisplay::open(int width, int height) {
   if (!ready() || width != renderer_.screenWidth() || height != renderer_.screenHeight()) {
     return false;
   }
+  if (window_->mode() != WindowMode::Offscreen) {
+    timingPhase("check the back buffer");
+    window_->makeCurrent();
+    renderer_.checkBackBufferKept([this] { window_->swap(); });
+  }
+  timingPhase("show the window");
   window_->show();
   return true;
 }
@@ -50,22 +68,88 @@ void GlDisplay::setViewport(const Viewport& viewport) {
   renderer_.setViewport(viewport);
 }
 
-void GlDisplay::showScreen() {
+void GlDisplay::showScreen(bool whole) {
   window_->makeCurrent();
+  renderer_.rasteriseShown();
   int width = 0, height = 0;
   window_->drawableSize(width, height);
-  renderer_.present(width, height);
-  window_->swap();
+  if (renderer_.present(width, height, whole)) window_->swap();
+  waiting_ = false;
+}
+
+void GlDisplay::showScreenTimed() {
+  // Each stage waits for the rasteriser, so its cost lands in its own line.
+  int64_t wall = wallMicros(), cpu = processCpuMicros();
+  auto stage = [&](FrameStage which) {
+    const int64_t w = wallMicros(), c = processCpuMicros();
+    addFrameStage(which, w - wall, c - cpu);
+    wall = w;
+    cpu = c;
+  };
+  window_->makeCurrent();
+  renderer_.rasteriseShown();
+  renderer_.finish();
+  stage(FrameStage::Rasterise);
+  int width = 0, height = 0;
+  window_->drawableSize(width, height);
+  const bool drawn = renderer_.present(width, height, false);
+  renderer_.finish();
+  stage(FrameStage::Present);
+  if (drawn) window_->swap();
+  stage(FrameStage::Swap);
+  waiting_ = false;
+}
+
+bool GlDisplay::presentDue() {
+  const double now = nowMs();
+  if (now < nextPresentMs_) return false;
+  // Keep to the refresh's beat; after a pause start a fresh one.
+  nextPresentMs_ = now > nextPresentMs_ + refreshMs_ ? now + refreshMs_ : nextPresentMs_ + refreshMs_;
+  return true;
 }
 
 void GlDisplay::flip() {
-  if (window_->mode() == WindowMode::Offscreen) {
-    window_->makeCurrent();
-    renderer_.submit();
-  } else {
-    showScreen();
+  const bool timed = timingsEnabled();
+  const int64_t wall = timed ? wallMicros() : 0, cpu = timed ? processCpuMicros() : 0;
+  if (timed && lastFlipWall_ != 0) addFrameStage(FrameStage::Game, wall - lastFlipWall_, cpu - lastFlipCpu_);
+  renderer_.endFrame();
+  bool shown = false;
+  if (window_->mode() != WindowMode::Offscreen) {
+    if (presentDue()) {
+      timed ? showScreenTimed() : showScreen(false);
+      shown = true;
+    } else {
+      waiting_ = true;
+    }
   }
-  if (++flips_ % kFlipsBetweenTextureSweeps == 0) renderer_.forgetStaleTextures();
+  if (++flips_ % kFlipsBetweenTextureSweeps == 0) {
+    window_->makeCurrent();
+    renderer_.forgetStaleTextures();
+  }
+  // Compiling a shader maps tens of megabytes of compiler code that the
+  // drawing itself never runs; a later compile maps what it needs again.
+  if (flips_ == kFlipsBeforeFirstRelease || flips_ % kFlipsBetweenTextureSweeps == 0)
+    releaseShaderCompilerPages();
+  countFrame();
+  if (shown) countPresent();
+  if (timed) {
+    lastFlipWall_ = wallMicros();
+    lastFlipCpu_ = processCpuMicros();
+  }
+}
+
+void GlDisplay::idle() {
+  if (!waiting_ || renderer_.screenAhead() || !presentDue()) return;
+  if (timingsEnabled()) {
+    const int64_t wall = wallMicros(), cpu = processCpuMicros();
+    showScreenTimed();
+    countPresent();
+    // Shown late, but counted with the frame it belongs to; not as game time.
+    lastFlipWall_ += wallMicros() - wall;
+    lastFlipCpu_ += processCpuMicros() - cpu;
+    return;
+  }
+  showScreen(false);
 }
 
 void GlDisplay::hideMouse() {

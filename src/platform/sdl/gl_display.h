@@ -24,9 +24,14 @@ class GlDisplay : public Display {
                  const DrawState& state) override;
   void drawText(const std::string& text, float x, float y, const DrawState& state) override;
   void setViewport(const Viewport& viewport) override;
-  // Window: scales the screen into the window and swaps without vsync.
-  // Offscreen: sends the queued drawing to the GPU and lets it start (no swap does).
+  // Ends the frame. Window: shows it at once (rasterised, scaled into the
+  // window, swapped without vsync) unless a frame was shown less than one
+  // display refresh ago; then it waits, and a later flip or idle() shows the
+  // newest frame instead. Offscreen: nothing is shown, and nothing is drawn
+  // until the pixels are read or a later frame needs this one underneath.
   void flip() override;
+  // Shows a frame that has been waiting for the display refresh, once it is due.
+  void idle() override;
   void hideMouse() override;
   bool setFullScreen(bool on) override { return window_->setFullScreen(on); }
   bool screenshot(const std::string& path) override;
@@ -37,8 +42,17 @@ class GlDisplay : public Display {
   GlRenderer& renderer() { return renderer_; }
 
  private:
-  // Draws the screen into the window, letterboxed, and swaps.
-  void showScreen();
+  // Rasterises the frames ended so far, draws the screen (or with `whole`
+  // false only what changed) into the window, letterboxed, and swaps.
+  void showScreen(bool whole);
+  // showScreen, waiting for each stage and adding its cost to the --timings report.
+  void showScreenTimed();
+  // True when a frame may be shown now (one refresh after the last), and books it.
+  bool presentDue();
+  double refreshMs_ = 1000.0 / 60.0;
+  double nextPresentMs_ = 0.0;
+  bool waiting_ = false;  // an ended frame is not shown yet
+  int64_t lastFlipWall_ = 0, lastFlipCpu_ = 0;
   std::shared_ptr<SdlWindow> window_;
   GlRenderer renderer_;
   int flips_ = 0;

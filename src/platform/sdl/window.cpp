@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sdl/display_loss.h"
+#include "platform/timings.h"
 
 namespace bf {
 
@@ -66,6 +67,7 @@ void* sdlGlProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 std::shared_ptr<SdlWindow> SdlWindow::create(WindowMode mode, int screenWidth, int screenHeight,
                                              std::string& error) {
   const bool offscreen = mode == WindowMode::Offscreen;
+  timingPhase("SDL video, window");
   if (!startVideo(offscreen, error)) return nullptr;
   std::shared_ptr<SdlWindow> self(new SdlWindow());
   self->videoStarted_ = true;
@@ -108,6 +110,7 @@ std::shared_ptr<SdlWindow> SdlWindow::create(WindowMode mode, int screenWidth, i
     error = std::string("no display: cannot create a window: ") + SDL_GetError();
     return nullptr;
   }
+  timingPhase("GL context");
   self->context_ = SDL_GL_CreateContext(self->window_);
   if (self->context_ == nullptr) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();

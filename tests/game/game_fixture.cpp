@@ -1,9 +1,12 @@
 #include "game_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "game/start_up.h"
@@ -52,6 +55,22 @@ std::string makePictureFolder() {
 const std::string& pictureFolder() {
   static const std::string folder = makePictureFolder();
   return folder;
+}
+
+std::string binaryDumpOf(const std::string& args) {
+  const fs::path dump =
+      fs::temp_directory_path() / ("brickfall-binary-dump-" + std::to_string(getpid()) + ".json");
+  fs::remove(dump);
+  const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
+                              BRICKFALL_DATA_DIR + "' " + args + " --dump-state '" +
+                              dump.string() + "' > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  std::ifstream file(dump);
+  std::stringstream text;
+  text << file.rdbuf();
+  fs::remove(dump);
+  return text.str();
 }
 
 std::string pictureFolderWithout(const std::string& missing) {

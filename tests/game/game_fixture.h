@@ -19,6 +19,10 @@ namespace bf::test {
 // stand-ins for the samples and music modules.
 const std::string& pictureFolder();
 
+// Runs the brickfall binary headless on the generated data with `args` and
+// returns its state dump ("" when the run failed).
+std::string binaryDumpOf(const std::string& args);
+
 // Makes a copy of the picture folder without `missing` (a path under it).
 std::string pictureFolderWithout(const std::string& missing);
 

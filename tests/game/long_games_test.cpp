@@ -20,6 +20,8 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
+#include "game_fixture.h"
+
 namespace bf {
 namespace {
 
@@ -81,22 +83,6 @@ TEST(LongGames, AutoplayGamesStayInRangeAndMoveOn) {
     EXPECT_GT(caught[kind], 0) << "no " << capsuleName(kind) << " capsule was caught";
 }
 
-// Runs the binary headless and returns its state dump ("" when the run failed).
-std::string dumpOf(const std::string& args) {
-  const fs::path dump = fs::temp_directory_path() / ("brickfall-long-games-test-" + std::to_string(getpid()) + ".json");
-  fs::remove(dump);
-  const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
-                              BRICKFALL_DATA_DIR + "' " + args + " --dump-state '" +
-                              dump.string() + "' > /dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-  std::ifstream file(dump);
-  std::stringstream text;
-  text << file.rdbuf();
-  fs::remove(dump);
-  return text.str();
-}
-
 int intField(const std::string& dump, const std::string& name) {
   const size_t at = dump.find("\"" + name + "\":");
   if (at == std::string::npos) return -1;
@@ -104,13 +90,13 @@ int intField(const std::string& dump, const std::string& name) {
 }
 
 TEST(LongGames, AutoplayRunsOfTheBinaryRepeatExactly) {
-  const std::string first = dumpOf("--autoplay --seed 3 --frames 30000");
+  const std::string first = test::binaryDumpOf("--autoplay --seed 3 --frames 30000");
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(dumpOf("--autoplay --seed 3 --frames 30000"), first);
+  EXPECT_EQ(test::binaryDumpOf("--autoplay --seed 3 --frames 30000"), first);
   // The player broke bricks and scored.
   EXPECT_GT(intField(first, "score"), 0);
   // The first frame has counted the level's bricks.
-  const std::string start = dumpOf("--seed 3 --frames 1");
+  const std::string start = test::binaryDumpOf("--seed 3 --frames 1");
   ASSERT_GT(intField(start, "bricksLeft"), 0);
   EXPECT_TRUE(intField(first, "level") > 1 ||
               intField(first, "bricksLeft") < intField(start, "bricksLeft"));

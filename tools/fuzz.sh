@@ -49,7 +49,7 @@ run_target() {
     local root="$build/data"
     if [[ $pattern == @* ]]; then root=.; pattern=${pattern#@}; fi
     (cd "$root" && for file in $pattern; do
-       [ -f "$file" ] && cp "$file" "$OLDPWD/$dir/seeds/${file//\//_}"
+       if [ -f "$file" ]; then cp "$file" "$OLDPWD/$dir/seeds/${file//\//_}"; fi
      done)
   done
   if "$build/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \

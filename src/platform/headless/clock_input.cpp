@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace bf {
 
@@ -66,15 +67,7 @@ void ScriptedInput::pressKey(int key) {
 }
 
 void ScriptedInput::type(const std::string& utf8) {
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : 4;
-    int code = length == 1 ? c : c & (0x7f >> length);
-    for (size_t k = 1; k < length && i + k < utf8.size(); ++k)
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-    typed_.push_back(code);
-    i += length;
-  }
+  for (int code : utf8CodePoints(utf8)) typed_.push_back(code);
 }
 
 int ScriptedInput::typedCharacter() {

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
+#include "platform/utf8.h"
 
 namespace bf {
 
@@ -148,20 +149,7 @@ int SdlInput::typedCharacter() {
 }
 
 void SdlInput::queueTyped(const char* utf8) {
-  for (size_t i = 0; utf8[i] != '\0';) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    int code = length == 1 ? c : c & (0x7f >> length);
-    size_t k = 1;
-    for (; k < length && (static_cast<unsigned char>(utf8[i + k]) & 0xc0) == 0x80; ++k)
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-    if (k == length) typed_.push_back(code);
-    i += k;
-  }
+  for (int code : utf8CodePoints(utf8)) typed_.push_back(code);
 }
 
 void SdlInput::flushMouse() {

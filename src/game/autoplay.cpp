@@ -200,10 +200,8 @@ AutoPlayer::Plan AutoPlayer::plan() {
     result.paddleX = float(g.paddleX);
   }
 
-  if (waiting && waitFrames_ >= patience_) {
-    result.serve = true;
-    result.release = true;
-  }
+  result.waiting = waiting;
+  result.press = waiting && waitFrames_ >= patience_;
   return result;
 }
 
@@ -220,16 +218,9 @@ void AutoPlayer::think() {
   const float step = std::clamp(want - float(x_), -maxStep, maxStep);
   x_ = std::clamp(int(std::lround(float(x_) + step)), 0, 639);
 
-  bool waiting = false;
-  for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
-    const auto object = entries.nextObject();
-    if (!object) continue;
-    const auto& ball = static_cast<const Ball&>(*object);
-    if (ball.launched == 0 || ball.held == 1) waiting = true;
-  }
-  waitFrames_ = waiting ? waitFrames_ + 1 : 0;
+  waitFrames_ = next.waiting ? waitFrames_ + 1 : 0;
 
-  if (next.serve || next.release) {
+  if (next.press) {
     // A press: one click and the button down for this frame.
     leftHits_ += 1;
     leftDown_ = true;

@@ -36,11 +36,12 @@ class AutoPlayer : public Input {
   int focusLost() override { return wrapped_->focusLost(); }
 
  private:
-  // Where the paddle should be now, and whether the player has a reason to click.
+  // Where the paddle should be now, whether a ball rests or is held on it, and
+  // whether the player presses the left button (to serve or to release).
   struct Plan {
     float paddleX = 320.0f;
-    bool serve = false;
-    bool release = false;
+    bool waiting = false;
+    bool press = false;
   };
   Plan plan();
   // The player's own small generator for hesitation and aim; never the game's.

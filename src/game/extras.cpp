@@ -1,6 +1,7 @@
 #include "game/extras.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "game/frame_steps.h"

@@ -166,6 +166,13 @@ void sleepMs(int ms) {
   s.input->pump();
 }
 
+void sleepUntilPast(int targetMs) {
+  Services& s = live();
+  s.clock->sleepUntilPast(targetMs);
+  s.display->idle();
+  s.input->pump();
+}
+
 int framesShown() { return platform().framesShown; }
 
 // Angles -----------------------------------------------------------------------

@@ -112,6 +112,9 @@ constexpr int kFactNameWanted = 1;  // the game's score makes the high-score tab
 
 int milliseconds();
 void sleepMs(int ms);
+// Sleeps at least 1 ms and, on a real clock, in one go until milliseconds()
+// reads more than targetMs (the caller checks and comes back if it does not).
+void sleepUntilPast(int targetMs);
 // Frames shown (flips) since the services were installed.
 int framesShown();
 

@@ -85,6 +85,13 @@ class Clock {
   virtual ~Clock() = default;
   virtual int milliseconds() = 0;
   virtual void sleepMs(int ms) = 0;
+  // Sleeps until the clock is about to read more than `targetMs`: at least
+  // until then, and at least 1 ms. A clock that cannot tell sleeps 1 ms (the
+  // caller reads the clock again and comes back while it is not past).
+  virtual void sleepUntilPast(int targetMs) {
+    (void)targetMs;
+    sleepMs(1);
+  }
   // Told each time a frame is shown (the virtual clock may advance here).
   virtual void frameShown() {}
 };

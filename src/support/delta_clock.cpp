@@ -17,8 +17,11 @@ void endFrame(int& frameCounter) {
   frameCounter = frameCounter + 1;
   if (frameCounter > 10) frameCounter = 0;
   const int target = milliseconds() + 3;
+  // A 1 ms nap repeated until the clock is past the target. A real clock
+  // sleeps the whole stretch in one go (each wake-up costs the system a task
+  // switch and the window a look for events); the virtual clock naps 1 ms.
   do {
-    sleepMs(1);
+    sleepUntilPast(target);
   } while (milliseconds() <= target);
 }
 

@@ -14,8 +14,8 @@ struct DeltaClock {
   static float delta(const float& frameDelta) { return frameDelta; }
 };
 
-// Advances frameCounter through 0..10, then sleeps 1 ms at a time until the
-// clock reads more than 3 ms past the moment after the counter step.
+// Advances frameCounter through 0..10, then sleeps until the clock reads more
+// than 3 ms past the moment after the counter step (at least one sleep).
 void endFrame(int& frameCounter);
 
 // A one-shot millisecond timer. expired() asks elapsed() virtually, so a timer

@@ -144,6 +144,21 @@ TEST_F(DesktopTest, MakesDisplayInputAndClock) {
   EXPECT_GE(services_.clock->milliseconds() - before, 15);
 }
 
+// The frame end's sleep: one sleep that lasts until the reading is past the
+// target, and at least 1 ms even when the target has already gone by.
+TEST_F(DesktopTest, SleepUntilPastEndsWithTheReadingPastTheTarget) {
+  Clock& clock = *services_.clock;
+  for (int ahead : {3, 0, 1, -5}) {
+    SCOPED_TRACE(ahead);
+    const int before = clock.milliseconds();
+    const int target = before + ahead;
+    clock.sleepUntilPast(target);
+    const int after = clock.milliseconds();
+    EXPECT_GT(after, target);
+    EXPECT_GE(after, before + 1);
+  }
+}
+
 TEST_F(DesktopTest, ButtonsCountPressesUntilRead) {
   button(SDL_BUTTON_LEFT, true);
   button(SDL_BUTTON_LEFT, false);

@@ -3,6 +3,7 @@
 // from a journal and notice when the game asks something else than was recorded.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,7 @@ class RecordingClock : public Clock {
     return now;
   }
   void sleepMs(int ms) override { inner_->sleepMs(ms); }
+  void sleepUntilPast(int targetMs) override { inner_->sleepUntilPast(targetMs); }
   void frameShown() override { inner_->frameShown(); }
 
  private:
@@ -127,14 +129,19 @@ class ReplayClock : public Clock {
  public:
   ReplayClock(std::shared_ptr<JournalPlayer> player, std::shared_ptr<Clock> pace)
       : player_(std::move(player)), pace_(std::move(pace)) {}
-  int milliseconds() override { return player_->answer(Question::Clock, 0); }
+  int milliseconds() override { return last_ = player_->answer(Question::Clock, 0); }
   void sleepMs(int ms) override {
     if (pace_) pace_->sleepMs(ms);
+  }
+  // As long as the recorded clock took from the last reading to past the target.
+  void sleepUntilPast(int targetMs) override {
+    if (pace_) pace_->sleepMs(std::max(1, targetMs + 1 - last_));
   }
 
  private:
   std::shared_ptr<JournalPlayer> player_;
   std::shared_ptr<Clock> pace_;
+  int last_ = 0;
 };
 
 }  // namespace bf

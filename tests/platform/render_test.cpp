@@ -457,6 +457,13 @@ void drawScene(Display& display, int backdrop, int sprite, int glow, int frame) 
     display.drawImage(*findImage(sprite), sprite, float(40 + i * 19), float(60 + (i % 5) * 30), 0,
                       turned);
   }
+  // Still bricks along the glow's path: the changed rectangles cut through
+  // them, so a pass must draw those it touches and may skip the others.
+  for (int i = 0; i < 21; ++i) {
+    turned.rotation = float(i * 17);
+    display.drawImage(*findImage(sprite), sprite, float(30 + i * 29), float(366 + (i % 3) * 9), 0,
+                      turned);
+  }
   display.drawImage(*findImage(glow), glow, float(100 + frame * 13 % 400), 380.0f, 0,
                     stateWith(kBlendLight, 0.6f, {255, 200, 90}));
   display.drawText("Frame " + std::to_string(frame % 4), 8, 440, stateWith(kBlendAlpha));

@@ -27,6 +27,10 @@ bool sameVertices(const SpriteVertex* a, const SpriteVertex* b) {
   return std::memcmp(a, b, sizeof(SpriteVertex) * 4) == 0;
 }
 
+// Outside quads between two that reach into a pass's rectangle, drawn anyway
+// rather than splitting the draw call.
+constexpr size_t kGap = 8;
+
 int64_t area(const ScreenRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
 
 ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
@@ -302,6 +306,11 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
     if (target != nullptr) {
       std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
       api.UnmapBuffer(GL_ARRAY_BUFFER);
+      // Each quad's bounding box, once: a rectangle's pass draws only the
+      // stretches of a run that reach into it (what lies outside the scissor
+      // would make no pixel anyway), so a small change costs few vertices.
+      boxes_.resize(quads);
+      for (size_t i = 0; i < quads; ++i) boxes_[i] = quadBox(&vertices_[i * 4]);
       int blend = -1;
       GLuint texture = 0;
       for (const ScreenRect& rect : rects) {
@@ -314,19 +323,43 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
           const int y0 = std::max(run.clip.y, screenHeight_ - rect.y1);
           const int y1 = std::min(run.clip.y + run.clip.height, screenHeight_ - rect.y0);
           if (x0 >= x1 || y0 >= y1) continue;
-          api.Scissor(x0, y0, x1 - x0, y1 - y0);
-          if (run.texture != texture) {
-            api.BindTexture(GL_TEXTURE_2D, run.texture);
-            texture = run.texture;
+          // The scissor in screen rows (top down), for the boxes.
+          const float left = float(x0), right = float(x1);
+          const float top = float(screenHeight_ - y1), bottom = float(screenHeight_ - y0);
+          size_t q = run.firstQuad;
+          const size_t end = run.firstQuad + run.quads;
+          bool stateSet = false;
+          while (q < end) {
+            while (q < end && !boxes_[q].reaches(left, top, right, bottom)) ++q;
+            if (q == end) break;
+            // A stretch ends where kGap quads in a row stay outside.
+            size_t last = q, gap = 0;
+            for (size_t i = q + 1; i < end && gap < kGap; ++i) {
+              if (boxes_[i].reaches(left, top, right, bottom)) {
+                last = i;
+                gap = 0;
+              } else {
+                ++gap;
+              }
+            }
+            if (!stateSet) {
+              api.Scissor(x0, y0, x1 - x0, y1 - y0);
+              if (run.texture != texture) {
+                api.BindTexture(GL_TEXTURE_2D, run.texture);
+                texture = run.texture;
+              }
+              if (run.blend != blend) {
+                applyBlend(api, run.blend);
+                blend = run.blend;
+              }
+              stateSet = true;
+            }
+            api.DrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>((last - q + 1) * 6),
+                                       GL_UNSIGNED_SHORT, nullptr,
+                                       ringQuad_ * 4 + static_cast<GLint>(q * 4));
+            ++drawCalls_;
+            q = last + 1;
           }
-          if (run.blend != blend) {
-            applyBlend(api, run.blend);
-            blend = run.blend;
-          }
-          api.DrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6),
-                                     GL_UNSIGNED_SHORT, nullptr,
-                                     ringQuad_ * 4 + static_cast<GLint>(run.firstQuad * 4));
-          ++drawCalls_;
         }
       }
       ringQuad_ += static_cast<int>(quads);

@@ -71,6 +71,28 @@ class SpriteBatch {
   int64_t rasterisedArea() const { return rasterisedArea_; }
 
  private:
+  static constexpr float kFar = 1e30f;
+  // A quad's bounding box in screen pixels (rows down).
+  struct QuadBox {
+    float minX, minY, maxX, maxY;
+    // Whether the quad may touch a pixel of the rectangle; true for a box that is no number.
+    bool reaches(float left, float top, float right, float bottom) const {
+      return !(maxX < left - 1.0f || minX > right + 1.0f || maxY < top - 1.0f ||
+               minY > bottom + 1.0f);
+    }
+  };
+  static QuadBox quadBox(const SpriteVertex* quad) {
+    QuadBox b{quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+    for (int i = 0; i < 4; ++i) {
+      // A corner that is no number: the quad may be anywhere.
+      if (quad[i].x != quad[i].x || quad[i].y != quad[i].y) return QuadBox{-kFar, -kFar, kFar, kFar};
+      b.minX = b.minX < quad[i].x ? b.minX : quad[i].x;
+      b.maxX = b.maxX > quad[i].x ? b.maxX : quad[i].x;
+      b.minY = b.minY < quad[i].y ? b.minY : quad[i].y;
+      b.maxY = b.maxY > quad[i].y ? b.maxY : quad[i].y;
+    }
+    return b;
+  }
   struct Run {
     GLuint texture = 0;
     int blend = 0;
@@ -92,6 +114,7 @@ class SpriteBatch {
   bool previousValid_ = false;
   std::vector<ScreenRect> damage_;
   std::vector<uint8_t> tiles_;
+  std::vector<QuadBox> boxes_;
 
   static constexpr int kMaxQuads = 4096;             // per draw call (16-bit indices)
   static constexpr int kRingQuads = 16 * kMaxQuads;  // vertex buffer capacity

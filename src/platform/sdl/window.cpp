@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sdl/display_loss.h"
+#include "platform/sdl/x11_full_screen.h"
 #include "platform/timings.h"
 
 namespace bf {
@@ -86,15 +87,18 @@ std::shared_ptr<SdlWindow> SdlWindow::create(WindowMode mode, int screenWidth, i
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   int width = screenWidth, height = screenHeight;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  self->askWindowManager_ = !offscreen && named(SDL_GetCurrentVideoDriver(), "x11");
   if (mode == WindowMode::FullScreen) {
-    // The desktop's own mode, never a mode switch.
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    // The desktop's own mode, never a mode switch. On X11 the window is made
+    // at the desktop's size and mapped with the full-screen state already set.
+    flags |= SDL_WINDOW_BORDERLESS;
+    if (!self->askWindowManager_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
       width = desktop.w;
       height = desktop.h;
     }
-    x = y = SDL_WINDOWPOS_UNDEFINED;
+    x = y = self->askWindowManager_ ? 0 : SDL_WINDOWPOS_UNDEFINED;
   } else if (mode == WindowMode::Windowed) {
     flags |= SDL_WINDOW_RESIZABLE;
     SDL_Rect usable;
@@ -109,6 +113,11 @@ std::shared_ptr<SdlWindow> SdlWindow::create(WindowMode mode, int screenWidth, i
   if (self->window_ == nullptr) {
     error = std::string("no display: cannot create a window: ") + SDL_GetError();
     return nullptr;
+  }
+  if (self->askWindowManager_ && mode == WindowMode::FullScreen &&
+      !askX11FullScreen(self->window_, true, false)) {
+    self->askWindowManager_ = false;
+    SDL_SetWindowFullscreen(self->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   timingPhase("GL context");
   self->context_ = SDL_GL_CreateContext(self->window_);
@@ -155,7 +164,11 @@ void SdlWindow::show() {
 bool SdlWindow::setFullScreen(bool on) {
   if (mode_ == WindowMode::Offscreen) return false;
   if (on == (mode_ == WindowMode::FullScreen)) return true;
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  if (askWindowManager_) {
+    if (!askX11FullScreen(window_, on, true)) return false;
+  } else if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return false;
+  }
   if (on) {
     mode_ = WindowMode::FullScreen;
   } else {

@@ -56,6 +56,8 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoStarted_ = false;
+  // On X11 full screen is asked of the window manager directly, both ways.
+  bool askWindowManager_ = false;
   std::function<void()> repaint_;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
+#include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -196,8 +197,22 @@ int main(int argc, char** argv) {
   options.extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
   options.extras.defaultName = loginName();
 
-  if (!enterDataDir(cli.dataDir, !cli.testScene, error) || !installChosenServices(cli, error))
-    return fail(error);
+  if (!enterDataDir(cli.dataDir, !cli.testScene, error)) return fail(error);
+  // While the window and the renderer start, a second core decodes the
+  // pictures and parses the songs; what the first level did not take is freed
+  // after its first frame.
+  bool prefetching = !cli.testScene;
+  if (prefetching) {
+    bf::startPicturePrefetch();
+    if (!cli.headless) bf::startSongPrefetch();
+  }
+  auto stopPrefetching = [&prefetching] {
+    if (!prefetching) return;
+    bf::stopPicturePrefetch();
+    bf::stopSongPrefetch();
+    prefetching = false;
+  };
+  if (!installChosenServices(cli, error)) return fail(error);
 
   if (cli.autoplay) {
     // The built-in player stands in for the mouse; keys still reach the game.
@@ -218,6 +233,7 @@ int main(int argc, char** argv) {
     options.maxFrames = options.maxFrames >= 0 ? std::min(options.maxFrames, recorded) : recorded;
   }
   options.afterFrame = [&]() {
+    stopPrefetching();
     if (recordingGame) recording.frameEnd();
     if (!replaying) confinePointerWhilePlaying();
     return !replaying || replay.frameEnd();

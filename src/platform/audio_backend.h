@@ -11,4 +11,9 @@ namespace bf {
 // A closed mixer; the game's FSOUND_Init opens it.
 std::shared_ptr<Audio> makeMixerAudio();
 
+// Parses every song under music/ (of the current folder) on a thread of its
+// own, so that loading one finds it ready; stop frees what no load took.
+void startSongPrefetch();
+void stopSongPrefetch();
+
 }  // namespace bf

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
+#include "platform/ahead.h"
 #include "platform/platform.h"
 #include "platform/timings.h"
 
@@ -202,6 +204,31 @@ void setImageAutoMidHandle(bool on) { store().autoMidHandle = on; }
 
 // The game's image functions ---------------------------------------------------
 
+namespace {
+
+struct DecodedPicture {
+  bool ok = false;
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+};
+
+Ahead<DecodedPicture>& picturesAhead() {
+  static Ahead<DecodedPicture> ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void startPicturePrefetch() {
+  picturesAhead().start(filesUnder("gfx", {".png"}), [](const std::string& path) {
+    DecodedPicture picture;
+    picture.ok = decodePng(path, picture.rgba, picture.width, picture.height);
+    return picture;
+  });
+}
+
+void stopPicturePrefetch() { picturesAhead().stop(); }
+
 int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
                   int frameCount, int flags) {
   timingPhase("pictures (and level)");
@@ -215,7 +242,16 @@ int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int 
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
   int handle = 0;
-  if (decodePng(path, rgba, width, height))
+  bool decoded = false;
+  if (std::optional<DecodedPicture> ahead = picturesAhead().take(path)) {
+    decoded = ahead->ok;
+    rgba = std::move(ahead->rgba);
+    width = ahead->width;
+    height = ahead->height;
+  } else {
+    decoded = decodePng(path, rgba, width, height);
+  }
+  if (decoded)
     handle = addImage(path, std::move(rgba), width, height, flags, frameWidth, frameHeight,
                       firstFrame, frameCount);
   if (handle == 0) {

@@ -48,6 +48,11 @@ struct Image {
 
 // Decodes a PNG of any colour type and bit depth into RGBA8 (libpng). Returns
 // false (and leaves `out` empty) when the file is missing, corrupt or too large.
+// Decodes every picture under gfx/ (of the current folder) on a thread of its
+// own, so that the start-up's loads find them ready; stop frees what no load took.
+void startPicturePrefetch();
+void stopPicturePrefetch();
+
 bool decodePng(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height);
 bool decodePngMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width,
                      int& height);

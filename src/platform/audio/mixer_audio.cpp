@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
+#include "platform/ahead.h"
 #include "platform/audio/sample_convert.h"
 #include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
@@ -19,6 +21,8 @@ namespace {
 // Frames per mixing block; the device asks for 1024 at a time.
 constexpr int kBlockFrames = 1024;
 constexpr int kDeviceChunkFrames = 1024;
+// The rate songs parsed ahead are made for, before the device is open.
+constexpr int kAheadRate = 44100;
 
 // The standard device rate nearest the one asked for (the game asks for 44000).
 int standardRate(int asked) {
@@ -32,6 +36,24 @@ int standardRate(int asked) {
 }  // namespace
 
 std::shared_ptr<Audio> makeMixerAudio() { return std::make_shared<MixerAudio>(); }
+
+namespace {
+
+// Songs parsed ahead (the rate is set when one is taken).
+Ahead<std::unique_ptr<ModuleSong>>& songsAhead() {
+  static Ahead<std::unique_ptr<ModuleSong>> ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void startSongPrefetch() {
+  songsAhead().start(filesUnder("music", {".xm", ".it"}), [](const std::string& path) {
+    return ModuleSong::fromFile(path, kAheadRate);
+  });
+}
+
+void stopSongPrefetch() { songsAhead().stop(); }
 
 MixerAudio::~MixerAudio() { close(); }
 
@@ -124,7 +146,13 @@ void MixerAudio::update() {}
 
 int MixerAudio::loadSong(const std::string& path) {
   if (!open_) return 0;
-  std::unique_ptr<ModuleSong> song = ModuleSong::fromFile(path, rate_);
+  std::unique_ptr<ModuleSong> song;
+  if (std::optional<std::unique_ptr<ModuleSong>> ahead = songsAhead().take(path)) {
+    song = std::move(*ahead);
+    if (song) song->setSampleRate(rate_);
+  } else {
+    song = ModuleSong::fromFile(path, rate_);
+  }
   if (!song) return 0;
   std::lock_guard<std::mutex> guard(songLock_);
   int handle = nextSong_++;

@@ -43,6 +43,9 @@ class ModuleSong {
   // Length of one pass through the order list, in seconds.
   double duration() const;
   int channels() const;
+  int sampleRate() const { return sampleRate_; }
+  // For a song parsed before the device's rate was known.
+  void setSampleRate(int sampleRate) { sampleRate_ = sampleRate; }
 
   // Adds gain times the next frames of the song to out (interleaved stereo).
   // Returns the frames rendered: 0 when stopped or paused; fewer than asked

@@ -42,11 +42,6 @@ bool GlDisplay::open(int width, int height) {
   if (!ready() || width != renderer_.screenWidth() || height != renderer_.screenHeight()) {
     return false;
   }
-  if (window_->mode() != WindowMode::Offscreen) {
-    timingPhase("check the back buffer");
-    window_->makeCurrent();
-    renderer_.checkBackBufferKept([this] { window_->swap(); });
-  }
   timingPhase("show the window");
   window_->show();
   return true;
@@ -74,7 +69,17 @@ void GlDisplay::showScreen(bool whole) {
   int width = 0, height = 0;
   window_->drawableSize(width, height);
   if (renderer_.present(width, height, whole)) window_->swap();
+  checkBackBufferOnce(width, height);
   waiting_ = false;
+}
+
+void GlDisplay::checkBackBufferOnce(int width, int height) {
+  if (backBufferChecked_) return;
+  backBufferChecked_ = true;
+  timingFirstFrameShown();
+  // Two more swaps, then the frame again in full (the check marks a pixel).
+  renderer_.checkBackBufferKept([this] { window_->swap(); });
+  if (renderer_.present(width, height, true)) window_->swap();
 }
 
 void GlDisplay::showScreenTimed() {
@@ -97,6 +102,9 @@ void GlDisplay::showScreenTimed() {
   stage(FrameStage::Present);
   if (drawn) window_->swap();
   stage(FrameStage::Swap);
+  checkBackBufferOnce(width, height);
+  wall = wallMicros();
+  cpu = processCpuMicros();
   waiting_ = false;
 }
 

@@ -51,6 +51,10 @@ class GlDisplay : public Display {
   bool presentDue();
   double refreshMs_ = 1000.0 / 60.0;
   double nextPresentMs_ = 0.0;
+  // Whether the window keeps its back buffer is found out once the first
+  // frame is on screen, so the check does not hold that frame back.
+  bool backBufferChecked_ = false;
+  void checkBackBufferOnce(int width, int height);
   bool waiting_ = false;  // an ended frame is not shown yet
   int64_t lastFlipWall_ = 0, lastFlipCpu_ = 0;
   std::shared_ptr<SdlWindow> window_;

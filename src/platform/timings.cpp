@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -17,9 +18,20 @@ int64_t micros(clockid_t clock) {
   return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// When the process was started, on the boot-time clock, from /proc (the kernel
-// keeps it in clock ticks, so this is good to 1/CLK_TCK s); -1 when unknown.
+// When the process was started, on the boot-time clock; -1 when unknown. A
+// launcher that wrote the wall-clock moment of its exec into
+// BRICKFALL_LAUNCH_NS (nanoseconds since the epoch, as `date +%s%N` prints)
+// gives it to the microsecond; else /proc has it in clock ticks, which floors
+// it to 1/CLK_TCK s (10 ms) and so can add up to that much to every figure.
 int64_t execMicros() {
+  if (const char* launch = std::getenv("BRICKFALL_LAUNCH_NS")) {
+    char* end = nullptr;
+    const long long ns = std::strtoll(launch, &end, 10);
+    if (end != launch && *end == '\0' && ns > 0) {
+      const int64_t ago = micros(CLOCK_REALTIME) - ns / 1000;
+      if (ago >= 0 && ago < 60 * 1000000LL) return micros(CLOCK_BOOTTIME) - ago;
+    }
+  }
   FILE* f = std::fopen("/proc/self/stat", "r");
   if (f == nullptr) return -1;
   char buffer[1024] = {};

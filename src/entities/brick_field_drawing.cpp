@@ -36,15 +36,16 @@ void drawBrickField() {
   g.bricksLeft = 0;
   setBlend(kBlendAlpha);
 
-  // Every shadow has the shape of brick look 1, offset 10 right and 8 down.
+  // Every shadow has the shape of brick look 1, offset 10 right and 8 down,
+  // in half-transparent black. Each picture is drawn turned by its cell's
+  // angle; the rotation goes back to 0 once the whole field is drawn.
+  setColor(0, 0, 0);
+  setAlpha(0.5f * g.sceneAlpha);
   for (int x = 0; x < kPlayedCells; ++x) {
     for (int y = 0; y < kPlayedCells; ++y) {
       if (!castsShadow(g.brickGrid[x][y])) continue;
       setRotation(g.brickAngle[x][y]);
-      setColor(0, 0, 0);
-      setAlpha(0.5f * g.sceneAlpha);
       drawImage(g.brickImage1, float(32 * x + 26), float(16 * y + 16), 0);
-      setRotation(0.0f);
     }
   }
 
@@ -54,8 +55,9 @@ void drawBrickField() {
   for (int x = 0; x < kPlayedCells; ++x) {
     for (int y = 0; y < kPlayedCells; ++y) {
       int& kind = g.brickGrid[x][y];
-      if (kind != kBrickEmpty && kind != kBrickHardWritten && kind < kBrickHidden) g.bricksLeft += 1;
-      if (kind != kBrickEmpty) setRotation(g.brickAngle[x][y]);
+      if (kind == kBrickEmpty) continue;
+      if (kind != kBrickHardWritten && kind < kBrickHidden) g.bricksLeft += 1;
+      setRotation(g.brickAngle[x][y]);
       const float cx = float(cellCentreX(x));
       const float cy = float(cellCentreY(y));
       switch (kind) {
@@ -73,9 +75,9 @@ void drawBrickField() {
             drawImage(g.unbreakableImage, cx, cy, 0);
           break;
       }
-      setRotation(0.0f);
     }
   }
+  setRotation(0.0f);
 }
 
 }  // namespace bf

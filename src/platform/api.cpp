@@ -1,6 +1,5 @@
 // The free functions of platform.h and sound.h: the drawing state, and the
 // forwarding of every call to the installed services.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +20,14 @@ namespace {
 
 struct PlatformState {
   Services services;
-  DrawState draw;
   int framesShown = 0;
   std::vector<std::function<void()>> exitHandlers;
   bool exitHandlersRan = false;
 };
 
-PlatformState& platform() {
+// Inlined everywhere: drawImage reaches the live services through it for
+// every picture of a frame.
+[[gnu::always_inline]] inline PlatformState& platform() {
   static PlatformState state;
   return state;
 }
@@ -39,7 +39,7 @@ void fillMissingServices(Services& s) {
   if (!s.audio) s.audio = std::make_shared<SilentAudio>();
 }
 
-Services& live() {
+[[gnu::always_inline]] inline Services& live() {
   Services& s = platform().services;
   if (!s.display || !s.input || !s.clock || !s.audio) fillMissingServices(s);
   return s;
@@ -66,10 +66,10 @@ void installServices(Services s) {
 
 Services& services() { return live(); }
 
-const DrawState& currentDrawState() { return platform().draw; }
+const DrawState& currentDrawState() { return detail::drawState; }
 
 void resetPlatformState() {
-  platform().draw = DrawState{};
+  detail::drawState = DrawState{};
   clearImages();
   setImageMaskColor(0, 0, 0);
   setImageAutoMidHandle(false);
@@ -101,38 +101,16 @@ void hideMouse() { live().display->hideMouse(); }
 
 // Drawing state ----------------------------------------------------------------
 
-void setColor(int red, int green, int blue) {
-  auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
-  DrawState& d = platform().draw;
-  d.red = clamp(red);
-  d.green = clamp(green);
-  d.blue = clamp(blue);
-}
-
-void setAlpha(float alpha) {
-  // NaN counts as 0, like any alpha below 0.
-  platform().draw.alpha = alpha > 0.0f ? std::min(alpha, 1.0f) : 0.0f;
-}
-
-void setBlend(int mode) {
-  if (mode >= kBlendMask && mode <= kBlendShade) platform().draw.blend = mode;
-}
-
-void setRotation(float degrees) { platform().draw.rotation = degrees; }
-
-void setScale(float scaleX, float scaleY) {
-  platform().draw.scaleX = scaleX;
-  platform().draw.scaleY = scaleY;
-}
+// The setters are inline in platform.h.
 
 void drawImage(int image, float x, float y, int frame) {
   const Image* picture = findImage(image);
   if (!picture || frame < 0 || frame >= picture->frameCount) return;
-  live().display->drawImage(*picture, image, x, y, frame, platform().draw);
+  live().display->drawImage(*picture, image, x, y, frame, detail::drawState);
 }
 
 void drawText(const std::string& text, float x, float y) {
-  live().display->drawText(text, x, y, platform().draw);
+  live().display->drawText(text, x, y, detail::drawState);
 }
 
 // Input ----------------------------------------------------------------------

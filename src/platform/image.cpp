@@ -33,7 +33,8 @@ struct ImageStore {
   uint32_t nextVersion = 1;
 };
 
-ImageStore& store() {
+// Inlined everywhere: findImage runs for every picture drawn.
+[[gnu::always_inline]] inline ImageStore& store() {
   static ImageStore s;
   return s;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/draw_state.h"
+
 namespace bf {
 
 // Screen ---------------------------------------------------------------------
@@ -50,11 +52,27 @@ constexpr int kBlendAlpha = 3;  // alpha blending
 constexpr int kBlendLight = 4;  // source x alpha added
 constexpr int kBlendShade = 5;  // multiply
 
-void setColor(int red, int green, int blue);  // each clamped to 0..255
-void setAlpha(float alpha);                   // clamped to 0..1
-void setBlend(int mode);                      // 1..5; other values are ignored
-void setRotation(float degrees);
-void setScale(float scaleX, float scaleY);
+// Inline: the game's drawing loops set the state before nearly every draw.
+// Each colour channel is clamped to 0..255.
+inline void setColor(int red, int green, int blue) {
+  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  detail::drawState.red = clamp(red);
+  detail::drawState.green = clamp(green);
+  detail::drawState.blue = clamp(blue);
+}
+// Clamped to 0..1; NaN counts as 0, like any alpha below 0.
+inline void setAlpha(float alpha) {
+  detail::drawState.alpha = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
+}
+// 1..5; other values are ignored.
+inline void setBlend(int mode) {
+  if (mode >= kBlendMask && mode <= kBlendShade) detail::drawState.blend = mode;
+}
+inline void setRotation(float degrees) { detail::drawState.rotation = degrees; }
+inline void setScale(float scaleX, float scaleY) {
+  detail::drawState.scaleX = scaleX;
+  detail::drawState.scaleY = scaleY;
+}
 
 // Draws an image with its handle at (x, y): scale, then rotation, about the handle.
 void drawImage(int image, float x, float y, int frame = 0);

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw_state.h"
+
 namespace bf {
 
 struct Image;
-
-// The global drawing state as the game last set it.
-struct DrawState {
-  uint8_t red = 255, green = 255, blue = 255;
-  float alpha = 1.0f;
-  int blend = 3;
-  float rotation = 0.0f;
-  float scaleX = 1.0f, scaleY = 1.0f;
-};
 
 struct Viewport {
   int x = 0, y = 0, width = 640, height = 480;

@@ -22,15 +22,11 @@ class FamilyBase : public std::enable_shared_from_this<Self> {
   // Moves, tests and draws the object; it may remove itself.
   virtual void update() = 0;
 
-  // Runs update() on every object of the list, first to last. The enumerator
-  // moves on before the update, and the local reference keeps an object alive
-  // until its update returns even when it removed itself.
+  // Runs update() on every object of the list, first to last. The pass moves
+  // on before the update, and an object that removes itself (or another) stays
+  // alive until the pass ends.
   static void updateAll(ObjectList<Self>& list) {
-    ListEnumerator<Self> entries = list.enumerator();
-    while (entries.hasNext()) {
-      std::shared_ptr<Self> object = entries.nextObject();
-      if (object) object->update();
-    }
+    list.forEach([](Self& object) { object.update(); });
   }
 
   std::shared_ptr<ListLink<Self>> link;  // this object's entry; empty until added

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace bf {
 
@@ -18,17 +20,22 @@ class ListLink {
   // for an entry that is no longer in a list.
   void remove() {
     if (!inList) return;
+    // The list's hold on this entry, and the object: let go when this call
+    // ends, or when the list's update pass ends if one is running.
+    std::shared_ptr<ListLink> self = std::move(previous->next);
     previous->next = next;
     next->previous = previous;
     previous = nullptr;
     inList = false;
-    value.reset();
+    std::shared_ptr<T> object = std::move(value);
+    if (list->passes_ > 0) list->parked_.push_back({std::move(self), std::move(object)});
   }
 
   std::shared_ptr<T> value;          // empty once removed
   std::shared_ptr<ListLink> next;    // kept after removal
   ListLink* previous = nullptr;      // only meaningful while in a list
   bool inList = false;
+  ObjectList<T>* list = nullptr;     // only meaningful while in a list
 };
 
 // Walks a list from its first entry; moves on before handing out an object.
@@ -73,6 +80,7 @@ class ObjectList {
     link->next = sentinel_;
     link->previous = last;
     link->inList = true;
+    link->list = this;
     sentinel_->previous = link.get();
     last->next = link;
     return link;
@@ -91,10 +99,51 @@ class ObjectList {
     return ListEnumerator<T>(sentinel_->next, sentinel_.get());
   }
 
+  // Calls visit(object) for every object, first to last, visiting the same
+  // objects an enumerator would. Without taking a reference per step: while
+  // the pass runs, whatever is removed from this list (the object being
+  // visited, the entry the pass moves on to, or all of them by clear()) is
+  // parked here, and let go in the order removed when the pass ends.
+  template <class Visit>
+  void forEach(Visit&& visit) {
+    Pass pass(*this);
+    const ListLink<T>* sentinel = sentinel_.get();
+    for (ListLink<T>* entry = sentinel_->next.get(); entry != sentinel;) {
+      T* object = entry->value.get();
+      entry = entry->next.get();
+      if (object) visit(*object);
+    }
+  }
+
   bool empty() const { return sentinel_->next == sentinel_; }
 
  private:
+  friend class ListLink<T>;
+
+  // Counts a running pass; the last one to end lets the parked removals go.
+  class Pass {
+   public:
+    explicit Pass(ObjectList& list) : list_(list) { ++list_.passes_; }
+    ~Pass() {
+      if (--list_.passes_ > 0) return;
+      // Take them out first: a destructor may remove more from this list.
+      auto parked = std::move(list_.parked_);
+      list_.parked_.clear();
+      for (auto& [entry, object] : parked) {
+        object.reset();
+        entry.reset();
+      }
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    ObjectList& list_;
+  };
+
   std::shared_ptr<ListLink<T>> sentinel_;
+  int passes_ = 0;
+  std::vector<std::pair<std::shared_ptr<ListLink<T>>, std::shared_ptr<T>>> parked_;
 };
 
 }  // namespace bf

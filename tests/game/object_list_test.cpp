@@ -130,5 +130,28 @@ TEST(ObjectListTest, EntriesOwnTheirObjectsUntilRemovedOrCleared) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(ObjectListTest, WhatAPassRemovesLivesUntilThePassEndsAndNoLonger) {
+  ObjectList<CapsuleBase> list;
+  std::vector<std::string> log;
+  auto a = add(list, "a", log);
+  std::weak_ptr<Probe> b = add(list, "b", log), c = add(list, "c", log);
+  std::weak_ptr<ListLink<CapsuleBase>> bEntry = b.lock()->link;
+  a->action = [&](Probe&) {
+    b.lock()->remove();  // the entry the pass moves on to
+    list.clear();        // and every other one, a's own included
+    EXPECT_FALSE(b.expired() || c.expired() || bEntry.expired());
+  };
+  CapsuleBase::updateAll(list);
+  EXPECT_EQ(log, std::vector<std::string>{"a"});
+  // (c's entry lives on as the kept `next` of a's, like any removed entry's.)
+  EXPECT_TRUE(b.expired() && c.expired() && bEntry.expired());
+  EXPECT_EQ(a->link->value, nullptr);
+
+  // A removal outside a pass lets go at once, as before.
+  std::weak_ptr<Probe> d = add(list, "d", log);
+  d.lock()->remove();
+  EXPECT_TRUE(d.expired());
+}
+
 }  // namespace
 }  // namespace bf

@@ -39,6 +39,13 @@ struct ImageStore {
   return s;
 }
 
+// A new handle naming images[index]; returns the handle.
+int addHandle(ImageStore& s, uint32_t index) {
+  s.byHandle.push_back(index);
+  detail::pictureOfHandle.push_back(s.images[index].get());
+  return int(s.byHandle.size());
+}
+
 uint8_t clampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 // Gives every fully transparent pixel the average colour of its nearest
@@ -172,22 +179,16 @@ int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int 
   image->masks.reserve(size_t(frameCount));
   for (int f = 0; f < frameCount; ++f) image->masks.push_back(buildMask(*image, f));
   image->version = s.nextVersion++;
-  s.byHandle.push_back(uint32_t(s.images.size()));
-  image->firstHandle = int(s.byHandle.size());
+  image->firstHandle = int(s.byHandle.size()) + 1;
   s.images.push_back(std::move(image));
-  return int(s.byHandle.size());
-}
-
-const Image* findImage(int handle) {
-  const ImageStore& s = store();
-  if (handle <= 0 || size_t(handle) > s.byHandle.size()) return nullptr;
-  return s.images[s.byHandle[size_t(handle) - 1]].get();
+  return addHandle(s, uint32_t(s.images.size() - 1));
 }
 
 void clearImages() {
   ImageStore& s = store();
   s.images.clear();
   s.byHandle.clear();
+  detail::pictureOfHandle.clear();
   s.loaded.clear();
   s.lastError.clear();
 }
@@ -237,8 +238,7 @@ int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int 
   const uint32_t mask = uint32_t(s.maskRed) << 16 | uint32_t(s.maskGreen) << 8 | s.maskBlue;
   LoadKey key{path, flags, frameWidth, frameHeight, firstFrame, frameCount, mask, s.autoMidHandle};
   if (const auto it = s.loaded.find(key); it != s.loaded.end()) {
-    s.byHandle.push_back(it->second);
-    return int(s.byHandle.size());
+    return addHandle(s, it->second);
   }
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;

@@ -67,7 +67,16 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
 int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int height,
              int flags, int frameWidth = 0, int frameHeight = 0, int firstFrame = 0,
              int frameCount = 1);
-const Image* findImage(int handle);  // nullptr for 0 or an unknown handle
+namespace detail {
+// The picture each handle names (handle h at h - 1), kept by the store.
+inline constinit std::vector<const Image*> pictureOfHandle;
+}  // namespace detail
+// nullptr for 0 or an unknown handle. Inline: every picture drawn is looked up.
+inline const Image* findImage(int handle) {
+  const std::vector<const Image*>& pictures = detail::pictureOfHandle;
+  if (handle <= 0 || size_t(handle) > pictures.size()) return nullptr;
+  return pictures[size_t(handle) - 1];
+}
 void clearImages();
 int imageCount();  // pictures held (a file loaded again counts once)
 

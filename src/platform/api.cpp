@@ -106,11 +106,13 @@ void hideMouse() { live().display->hideMouse(); }
 void drawImage(int image, float x, float y, int frame) {
   const Image* picture = findImage(image);
   if (!picture || frame < 0 || frame >= picture->frameCount) return;
-  live().display->drawImage(*picture, image, x, y, frame, detail::drawState);
+  Display& display = *live().display;
+  if (display.takesDraws()) display.drawImage(*picture, image, x, y, frame, detail::drawState);
 }
 
 void drawText(const std::string& text, float x, float y) {
-  live().display->drawText(text, x, y, detail::drawState);
+  Display& display = *live().display;
+  if (display.takesDraws()) display.drawText(text, x, y, detail::drawState);
 }
 
 // Input ----------------------------------------------------------------------

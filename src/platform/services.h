@@ -39,6 +39,13 @@ class Display {
   virtual bool screenshot(const std::string& path) = 0;
   // Reads the last shown frame as 640x480 RGBA rows, top row first. False when none.
   virtual bool readPixels(std::vector<uint8_t>& rgba) { (void)rgba; return false; }
+
+  // False while drawImage and drawText would do nothing at all (a recorder that
+  // keeps nothing and passes nothing on): the game's draws then skip the call.
+  bool takesDraws() const { return takesDraws_; }
+
+ protected:
+  bool takesDraws_ = true;
 };
 
 // Mouse and keys, in 640x480 screen coordinates.

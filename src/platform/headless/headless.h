@@ -112,7 +112,11 @@ class RecordingDisplay : public Display {
   void clear() { calls_.clear(); }
   int flips() const { return flips_; }
   // Keeps at most this many calls (the oldest are dropped); 0 keeps none.
-  void setLimit(size_t limit) { limit_ = limit; }
+  // Keeping none and passing nothing on, it takes no draws at all.
+  void setLimit(size_t limit) {
+    limit_ = limit;
+    takesDraws_ = limit_ != 0 || forward_ != nullptr;
+  }
 
  private:
   void record(DrawCall call);

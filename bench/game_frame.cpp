@@ -1,6 +1,7 @@
 // The game-logic cost of one whole frame (runFrame) on the headless services,
 // with draws recorded nowhere: the rules, the sweeps and their overlap tests,
-// the entity passes and the calls into the drawing layer, without rasterising.
+// the entity passes and the calls into the drawing layer (which skips the
+// display, as it keeps nothing), without rasterising.
 //   Busy: a full field, 3 balls among the bricks, 100 pieces of debris.
 //   Busiest: a full turning field, 10 balls among the bricks, 1,000 pieces of
 //   debris and 20 capsules falling.

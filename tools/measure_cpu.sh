@@ -16,7 +16,9 @@
 # Examples: the ball resting on the paddle, then a game played by the built-in player:
 #   bash tools/measure_cpu.sh
 #   bash tools/measure_cpu.sh -- --autoplay
-# The game's own arguments follow "--"; --seed 1 is passed unless they name a seed.
+# The game's own arguments follow "--"; --seed 1 is passed unless they name a
+# seed or a journal to replay (the same game every time, at its recorded pace):
+#   bash tools/measure_cpu.sh --no-sweep -- --replay game.rec
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +41,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 game_args=("$@")
-case " ${game_args[*]-} " in *" --seed"*) ;; *) game_args+=(--seed 1) ;; esac
+case " ${game_args[*]-} " in *" --seed"* | *" --replay"*) ;; *) game_args+=(--seed 1) ;; esac
 binary=$(realpath "$binary")
 [ -x "$binary" ] || { echo "measure_cpu: no game at $binary (build it first)" >&2; exit 1; }
 for tool in xvfb-run openbox xdotool; do

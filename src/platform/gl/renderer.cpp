@@ -16,9 +16,10 @@ namespace {
 constexpr int kFontColumns = 16;
 constexpr int kFontFirst = 32;
 constexpr int kFontLast = 127;
-// Quads kept queued before they are rasterised anyway (about 2.6 MB): bounds
-// memory when frames keep drawing over earlier ones without covering them.
-constexpr size_t kMaxQueuedQuads = 32768;
+// Quads kept queued before they are rasterised anyway (about 650 KB, several
+// busy frames): bounds memory when frames keep drawing over earlier ones
+// without covering them. The vertex ring must hold this many at once.
+constexpr size_t kMaxQueuedQuads = 8192;
 
 uint8_t alphaByte(float alpha) {
   const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);

@@ -117,7 +117,9 @@ class SpriteBatch {
   std::vector<QuadBox> boxes_;
 
   static constexpr int kMaxQuads = 4096;             // per draw call (16-bit indices)
-  static constexpr int kRingQuads = 16 * kMaxQuads;  // vertex buffer capacity
+  // Vertex buffer capacity: a flush of the renderer's whole queue fits (every
+  // page of it becomes resident as the ring goes round, so no larger).
+  static constexpr int kRingQuads = 4 * kMaxQuads;
   int ringQuad_ = 0;                                 // next free quad in the ring
   GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   GLint modeLocation_ = -1;

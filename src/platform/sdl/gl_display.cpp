@@ -1,6 +1,7 @@
 #include "platform/sdl/gl_display.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include "platform/image.h"
 #include "platform/sdl/code_pages.h"
@@ -136,8 +137,11 @@ void GlDisplay::flip() {
   }
   // Compiling a shader maps tens of megabytes of compiler code that the
   // drawing itself never runs; a later compile maps what it needs again.
-  if (flips_ == kFlipsBeforeFirstRelease || flips_ % kFlipsBetweenTextureSweeps == 0)
+  // The compiler's working memory, freed by then, goes back to the system too.
+  if (flips_ == kFlipsBeforeFirstRelease || flips_ % kFlipsBetweenTextureSweeps == 0) {
     releaseShaderCompilerPages();
+    malloc_trim(0);
+  }
   countFrame();
   if (shown) countPresent();
   if (timed) {

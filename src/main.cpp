@@ -199,19 +199,12 @@ int main(int argc, char** argv) {
 
   if (!enterDataDir(cli.dataDir, !cli.testScene, error)) return fail(error);
   // While the window and the renderer start, a second core decodes the
-  // pictures and parses the songs; what the first level did not take is freed
-  // after its first frame.
-  bool prefetching = !cli.testScene;
-  if (prefetching) {
+  // pictures and parses the songs; the platform frees what the first level did
+  // not take once its first frame is shown.
+  if (!cli.testScene) {
     bf::startPicturePrefetch();
     if (!cli.headless) bf::startSongPrefetch();
   }
-  auto stopPrefetching = [&prefetching] {
-    if (!prefetching) return;
-    bf::stopPicturePrefetch();
-    bf::stopSongPrefetch();
-    prefetching = false;
-  };
   if (!installChosenServices(cli, error)) return fail(error);
 
   if (cli.autoplay) {
@@ -233,7 +226,6 @@ int main(int argc, char** argv) {
     options.maxFrames = options.maxFrames >= 0 ? std::min(options.maxFrames, recorded) : recorded;
   }
   options.afterFrame = [&]() {
-    stopPrefetching();
     if (recordingGame) recording.frameEnd();
     if (!replaying) confinePointerWhilePlaying();
     return !replaying || replay.frameEnd();

@@ -84,7 +84,11 @@ bool openScreen(int width, int height, int, int, int) {
 void flip(int) {
   Services& s = live();
   s.display->flip();
-  if (platform().framesShown == 0) timingFirstFrameShown();
+  if (platform().framesShown == 0) {
+    timingFirstFrameShown();
+    // Start-up is over: pictures decoded ahead that it did not take are freed.
+    stopPicturePrefetch();
+  }
   ++platform().framesShown;
   s.audio->frameShown(platform().framesShown);
   s.clock->frameShown();

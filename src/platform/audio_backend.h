@@ -12,8 +12,8 @@ namespace bf {
 std::shared_ptr<Audio> makeMixerAudio();
 
 // Parses every song under music/ (of the current folder) on a thread of its
-// own, so that loading one finds it ready; stop frees what no load took.
+// own, so that loading one finds it ready; the mixer frees what no load took
+// once the first frame is shown.
 void startSongPrefetch();
-void stopSongPrefetch();
 
 }  // namespace bf

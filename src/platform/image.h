@@ -49,7 +49,8 @@ struct Image {
 // Decodes a PNG of any colour type and bit depth into RGBA8 (libpng). Returns
 // false (and leaves `out` empty) when the file is missing, corrupt or too large.
 // Decodes every picture under gfx/ (of the current folder) on a thread of its
-// own, so that the start-up's loads find them ready; stop frees what no load took.
+// own, so that the start-up's loads find them ready; stop (at the first frame
+// shown) frees what no load took.
 void startPicturePrefetch();
 void stopPicturePrefetch();
 

@@ -53,8 +53,6 @@ void startSongPrefetch() {
   });
 }
 
-void stopSongPrefetch() { songsAhead().stop(); }
-
 MixerAudio::~MixerAudio() { close(); }
 
 int MixerAudio::init(int mixRate, int channels) {
@@ -143,6 +141,10 @@ void MixerAudio::playSample(int sample) {
 
 // Mixing runs on the device's own thread; there is nothing to do per frame.
 void MixerAudio::update() {}
+
+void MixerAudio::frameShown(int framesShown) {
+  if (framesShown == 1) songsAhead().stop();
+}
 
 int MixerAudio::loadSong(const std::string& path) {
   if (!open_) return 0;

@@ -40,6 +40,8 @@ class MixerAudio final : public Audio {
   // On a free channel, else on the channel whose sound started longest ago.
   void playSample(int sample) override;
   void update() override;
+  // After the first frame, frees the songs parsed ahead that no load took.
+  void frameShown(int framesShown) override;
   int loadSong(const std::string& path) override;
   void playSong(int song) override;
   void setLooping(int song, bool looping) override;

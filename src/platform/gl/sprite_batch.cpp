@@ -22,14 +22,13 @@ constexpr GLint kShaderMask = 2;
 // rectangles (each one more pass over the frame's quads).
 constexpr int kTile = 16;
 constexpr size_t kMaxDamageRects = 4;
+// Outside quads between two that reach into a pass's rectangle, drawn anyway
+// rather than splitting the draw call.
+constexpr size_t kGap = 8;
 
 bool sameVertices(const SpriteVertex* a, const SpriteVertex* b) {
   return std::memcmp(a, b, sizeof(SpriteVertex) * 4) == 0;
 }
-
-// Outside quads between two that reach into a pass's rectangle, drawn anyway
-// rather than splitting the draw call.
-constexpr size_t kGap = 8;
 
 int64_t area(const ScreenRect& r) { return int64_t(r.x1 - r.x0) * (r.y1 - r.y0); }
 
@@ -193,25 +192,15 @@ void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
   tiles.assign(static_cast<size_t>(columns) * rows, 0);
   bool any = false;
   // Marks the tiles under a quad, one pixel wider all round for filtering and rounding.
+  // (A corner that is no number gives a box over everything: every tile.)
   auto mark = [&](const SpriteVertex* q) {
-    float minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
-    for (int i = 1; i < 4; ++i) {
-      minX = std::min(minX, q[i].x);
-      maxX = std::max(maxX, q[i].x);
-      minY = std::min(minY, q[i].y);
-      maxY = std::max(maxY, q[i].y);
-    }
-    if (!(minX == minX) || !(minY == minY) || !(maxX == maxX) || !(maxY == maxY)) {
-      std::fill(tiles.begin(), tiles.end(), 1);  // NaN: anywhere
-      any = true;
-      return;
-    }
+    const QuadBox b = quadBox(q);
     // Clamped as reals first: a quad far off the screen must not overflow an int.
     auto pixel = [](float v, int size) { return std::clamp(v, -2.0f, float(size) + 2.0f); };
-    const int x0 = std::clamp(static_cast<int>(std::floor(pixel(minX, screenWidth_))) - 1, 0, screenWidth_);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(pixel(maxX, screenWidth_))) + 1, 0, screenWidth_);
-    const int y0 = std::clamp(static_cast<int>(std::floor(pixel(minY, screenHeight_))) - 1, 0, screenHeight_);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(pixel(maxY, screenHeight_))) + 1, 0, screenHeight_);
+    const int x0 = std::clamp(static_cast<int>(std::floor(pixel(b.minX, screenWidth_))) - 1, 0, screenWidth_);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(pixel(b.maxX, screenWidth_))) + 1, 0, screenWidth_);
+    const int y0 = std::clamp(static_cast<int>(std::floor(pixel(b.minY, screenHeight_))) - 1, 0, screenHeight_);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(pixel(b.maxY, screenHeight_))) + 1, 0, screenHeight_);
     if (x0 >= x1 || y0 >= y1) return;
     for (int ty = y0 / kTile; ty <= (y1 - 1) / kTile; ++ty)
       for (int tx = x0 / kTile; tx <= (x1 - 1) / kTile; ++tx)

@@ -104,8 +104,6 @@ void GlDisplay::showScreenTimed() {
   if (drawn) window_->swap();
   stage(FrameStage::Swap);
   checkBackBufferOnce(width, height);
-  wall = wallMicros();
-  cpu = processCpuMicros();
   waiting_ = false;
 }
 

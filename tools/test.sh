@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
 stage "packages"
 bash tools/deps.sh
+stage "layout"
+bash tools/check_layout.sh
 stage "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WERROR=ON >/dev/null
 ninja -C build

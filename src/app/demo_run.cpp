@@ -1,13 +1,13 @@
-#include "game/demo_run.h"
+#include "app/demo_run.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "game/autoplay.h"
-#include "game/game_state.h"
+#include "app/autoplay.h"
 #include "platform/demo.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

@@ -6,9 +6,10 @@
 #include "entities/particle.h"
 #include "entities/trail.h"
 #include "game/frame_steps.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 #include "support/delta_clock.h"
 
 namespace bf {
@@ -59,7 +60,7 @@ void runPlayingSteps(GameState& g) {
   Ball::updateAll(g.ballList);
   Particle::updateAll(g.particleList);
   if (g.ballCount <= 0) loseLife();
-  drawPlayerNote();
+  playerHooks().drawNote();
 
   setAlpha(1.0f);
   setRotation(0.0f);
@@ -92,10 +93,10 @@ bool runFrame() {
 
   checkPauseToggle();
   checkMagnetKey();
-  checkPlayerKeys();
+  playerHooks().keysStep();
   if (g.paused == 1) moveMouse(g.paddleX, kPointerY);
   if (g.lives == 0) {
-    updateGameOverScreen();
+    playerHooks().gameOverStep();
     drawGameOver();
   }
   checkWarpDrop();

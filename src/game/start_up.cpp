@@ -6,10 +6,11 @@
 #include <string>
 
 #include "entities/ball.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "levels/level_loading.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 #include "support/delta_clock.h"
 
 namespace bf {
@@ -74,7 +75,6 @@ bool startNewGame() {
   for (size_t i = 0; i < kPictures.size(); ++i) pictures[i] = game().*kPictures[i].handle;
   const GameState& old = game();
   const int32_t samples[4] = {old.popSample, old.explosionSample, old.brokenSample, old.powerSample};
-  PlayerExtras extras = old.extras;
 
   resetGame();
   GameState& g = game();
@@ -89,15 +89,10 @@ bool startNewGame() {
   g.warpStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
   g.lives = 3;
 
-  extras.stage = PlayerExtras::Stage::NotShown;
-  extras.playAgain = false;
-  extras.markedPlace = -1;
-  extras.helpShown = false;
-  extras.pausedForHelp = false;
+  playerHooks().newGame();
   // A new seed from the clock, which a journal records like every reading.
-  extras.seed = int64_t(milliseconds());
-  g.extras = extras;
-  seedRandom(g.extras.seed);
+  g.seed = int64_t(milliseconds());
+  seedRandom(g.seed);
   return beginLevel();
 }
 
@@ -114,8 +109,8 @@ int startUp(std::optional<int64_t> seed) {
   setAutoMidHandle(1);
   hideMouse();
   setMaskColor(255, 0, 255);
-  g.extras.seed = seed ? *seed : int64_t(milliseconds());
-  seedRandom(g.extras.seed);
+  g.seed = seed ? *seed : int64_t(milliseconds());
+  seedRandom(g.seed);
   FSOUND_Init(44000, 256, 0);
   onExit(FSOUND_Close);
 

@@ -2,10 +2,10 @@
 // hands over a game of the person's own, Escape ends everything.
 #include <gtest/gtest.h>
 
-#include "game/demo_run.h"
-#include "game/game_state.h"
+#include "app/demo_run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf::test {
 namespace {

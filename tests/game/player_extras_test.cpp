@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/journal_session.h"
+#include "app/state_dump.h"
 #include "game/frame_loop.h"
-#include "game/high_scores.h"
-#include "game/journal_session.h"
 #include "game/run.h"
-#include "game/state_dump.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "player/high_scores.h"
 
 namespace fs = std::filesystem;
 
@@ -61,8 +61,8 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
   RunOptions options;
   options.seed = 11;
   options.maxFrames = 140;
-  options.extras.scoresPath = scores;
-  options.extras.defaultName = "sam";
+  extras.scoresPath = scores;
+  extras.defaultName = "sam";
   int frame = 0;
   int64_t firstSeed = 0;
   options.afterFrame = [&]() {
@@ -71,7 +71,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
     if (frame == 5) loseTheLastBall(1250);
     if (frame == 7) {
       EXPECT_EQ(g.lives, 0);
-      EXPECT_TRUE(namingInProgress());
+      EXPECT_TRUE(extras.keysTaken());
       EXPECT_TRUE(headless.input->textInputOn());
       EXPECT_TRUE(contains(textsOfLastFrame(), "sam_"));
       // The offered name is edited: two characters off, then typed on. Letters
@@ -85,14 +85,14 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
     }
     if (frame == 9) {
       EXPECT_EQ(g.paused, 0);
-      EXPECT_TRUE(g.extras.settings.musicOn);
+      EXPECT_TRUE(extras.settings.musicOn);
       EXPECT_TRUE(contains(textsOfLastFrame(), "s?pm_"));
       headless.input->pressKey(kKeyEnter);
     }
     if (frame == 11) {
-      EXPECT_FALSE(namingInProgress());
+      EXPECT_FALSE(extras.keysTaken());
       EXPECT_FALSE(headless.input->textInputOn());
-      EXPECT_EQ(g.extras.markedPlace, 0);
+      EXPECT_EQ(extras.markedPlace, 0);
       EXPECT_TRUE(contains(textsOfLastFrame(), " 1. s?pm"));
       EXPECT_TRUE(contains(textsOfLastFrame(), "Seed 11"));
       // A click within the screen's first second is not taken for play again.
@@ -102,7 +102,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_EQ(g.lives, 0);
     }
     if (frame == 80) {
-      firstSeed = g.extras.seed;
+      firstSeed = g.seed;
       headless.input->click(kMouseLeft);
     }
     if (frame == 82) {
@@ -112,9 +112,9 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_EQ(g.score, 0);
       EXPECT_EQ(g.ballCount, 1);
       EXPECT_TRUE(g.capsuleList.empty());
-      EXPECT_NE(g.extras.seed, firstSeed);
-      EXPECT_EQ(g.extras.stage, PlayerExtras::Stage::NotShown);
-      EXPECT_EQ(g.extras.scoresPath, scores);
+      EXPECT_NE(g.seed, firstSeed);
+      EXPECT_EQ(extras.stage, PlayerExtras::Stage::NotShown);
+      EXPECT_EQ(extras.scoresPath, scores);
     }
     return true;
   };
@@ -131,7 +131,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
 
 TEST_F(PlayerExtrasTest, SoundKeysChangeTheMixShowANoteAndAreKeptInTheSettings) {
   const std::string settingsPath = (folder / "settings").string();
-  game().extras.settingsPath = settingsPath;
+  extras.settingsPath = settingsPath;
   startFirstLevel(3);
   struct Step {
     int key;
@@ -171,7 +171,7 @@ TEST_F(PlayerExtrasTest, SoundKeysChangeTheMixShowANoteAndAreKeptInTheSettings) 
     headless.input->pressKey(kKeyPlus);
     ASSERT_TRUE(runFrame());
   }
-  EXPECT_EQ(game().extras.settings.volume, 100);
+  EXPECT_EQ(extras.settings.volume, 100);
 }
 
 TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
@@ -203,7 +203,7 @@ TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
   headless.input->pressKey(kKeyAny);
   ASSERT_TRUE(runFrame());
   EXPECT_EQ(game().paused, 0);
-  EXPECT_FALSE(game().extras.helpShown);
+  EXPECT_FALSE(extras.helpShown);
 }
 
 TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
@@ -214,8 +214,8 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   RunOptions options;
   options.seed = 5;
   options.maxFrames = 2600;
-  options.extras.scoresPath = (folder / "scores").string();
-  options.extras.defaultName = "ann";
+  extras.scoresPath = (folder / "scores").string();
+  extras.defaultName = "ann";
   int frame = 0, gameOverFrame = -1;
   options.afterFrame = [&]() {
     recording.frameEnd();
@@ -242,10 +242,12 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   const std::string recorded = stateDumpJson(2600);
   ASSERT_GT(gameOverFrame, 0);
   EXPECT_GT(game().lives, 0);  // the second game, on a seed of its own
-  EXPECT_NE(game().extras.seed, 5);
+  EXPECT_NE(game().seed, 5);
 
   resetGame();
   installHeadlessServices(0);
+  // A replay keeps no scores.
+  extras = PlayerExtras{};
   GameReplay replay;
   ASSERT_TRUE(replay.load(journal, error)) << error;
   replay.install(false);

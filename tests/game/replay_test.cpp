@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/journal_session.h"
+#include "app/state_dump.h"
+#include "app/state_hash.h"
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
-#include "game/journal_session.h"
 #include "game/run.h"
-#include "game/state_dump.h"
-#include "game/state_hash.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
 

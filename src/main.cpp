@@ -195,9 +195,11 @@ int main(int argc, char** argv) {
   if (replaying && !replay.load(cli.replay, error)) return fail(error);
   const std::string replayPath = absolute(cli.replay);
   const std::string recordPath = absolute(cli.record);
-  // Only a person's own games enter the high-score table.
-  const bool personPlays = !cli.autoplay && !cli.demo && !replaying && !cli.headless;
+  // Only a person's own games enter the high-score table and show what to do
+  // first: in a demo, the game the person takes over.
+  const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
   extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  extras.showHints = personPlays;
   extras.defaultName = loginName();
 
   if (!enterDataDir(cli.dataDir, !cli.testScene, error)) return fail(error);
@@ -239,7 +241,7 @@ int main(int argc, char** argv) {
   bf::installPlayerHooks(&extras);
   extras.applySoundSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
-             : cli.demo   ? bf::runDemo(options, [] {
+             : cli.demo   ? bf::runDemo(options, extras, [] {
                                 confinePointerWhilePlaying();
                                 return true;
                               })

@@ -28,6 +28,8 @@ stage "desktop play check"
 bash tools/desktop_play_check.sh build/brickfall
 stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
+stage "desktop seed check"
+bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
 stage "sanitizer build and tests"

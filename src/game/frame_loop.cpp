@@ -86,8 +86,15 @@ bool runFrame() {
   GameState& g = game();
   DeltaClock::update(g.frameDelta, g.lastFrameMs);
   FSOUND_Update();
-  // Closing the window counts as Escape.
-  if (keyHit(kKeyEscape) != 0 || appQuitRequested()) g.exitFrameLoop = 1;
+  // Closing the window counts as Escape. Escape in play may end the game
+  // first, so that a score worth keeping reaches the table before leaving.
+  const bool escape = keyHit(kKeyEscape) != 0;
+  if (escape || appQuitRequested()) {
+    if (escape && g.lives > 0 && playerHooks().escapeEndsGame())
+      g.lives = 0;
+    else
+      g.exitFrameLoop = 1;
+  }
 
   if (g.paused == 0 && g.lives != 0) runPlayingSteps(g);
 

@@ -22,6 +22,10 @@ class PlayerHooks {
   virtual void drawGameOver() {}
   // While the pause text is drawn.
   virtual void drawPause() {}
+  // Escape in play: true when the program ends the game to show something
+  // first (a score that makes the table); the game-over screen then follows
+  // instead of leaving at once.
+  virtual bool escapeEndsGame() { return false; }
   // True while typed keys belong to the program (a name being typed).
   virtual bool keysTaken() const { return false; }
   // Asked when a game's frame loop has ended: true starts a new game at level 1.

@@ -57,6 +57,12 @@ const std::array<Picture, 25> kPictures = {{
 const std::array<const char*, 3> kSongs = {
     "music/QT_WIRE.XM", "music/QT_XEWAY.IT", "music/zr_earth.xm"};
 
+// A game's seed when none was given: one that differs at every launch in a
+// window, the clock reading in headless runs (the clock counts from the
+// program's start, so in a window its reading is nearly the same every time).
+// A journal records both answers like every other reading.
+int64_t newGameSeed() { return outsideFact(kFactFreshSeed, milliseconds()); }
+
 // A brick look number 1..9 that differs from every earlier one.
 int drawDistinctLook(std::initializer_list<int> taken) {
   for (;;) {
@@ -90,8 +96,7 @@ bool startNewGame() {
   g.lives = 3;
 
   playerHooks().newGame();
-  // A new seed from the clock, which a journal records like every reading.
-  g.seed = int64_t(milliseconds());
+  g.seed = newGameSeed();
   seedRandom(g.seed);
   return beginLevel();
 }
@@ -109,7 +114,7 @@ int startUp(std::optional<int64_t> seed) {
   setAutoMidHandle(1);
   hideMouse();
   setMaskColor(255, 0, 255);
-  g.seed = seed ? *seed : int64_t(milliseconds());
+  g.seed = seed ? *seed : newGameSeed();
   seedRandom(g.seed);
   FSOUND_Init(44000, 256, 0);
   onExit(FSOUND_Close);

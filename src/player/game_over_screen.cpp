@@ -1,5 +1,6 @@
-// The game-over screen's extras: the name entry when the score makes the
-// table, the table with the new entry marked, play again, and the seed line.
+// The game-over screen's extras: the final score, the name entry when the
+// score makes the table, the table with the new entry marked, play again or
+// leave, and the seed line; and Escape's way to it in the middle of a game.
 #include <cstdio>
 #include <string>
 
@@ -26,8 +27,8 @@ void discardNamingKeys() {
 
 }  // namespace
 
-void drawCentred(const std::string& text, float y) {
-  drawText(text, float(320 - 4 * int(text.size())), y);
+void drawCentred(const std::string& text, float y, float dx) {
+  drawText(text, float(320 - 4 * int(characterCount(text))) + dx, y);
 }
 
 void drawSeedLine() { drawText("Seed " + std::to_string(game().seed), 4.0f, 464.0f); }
@@ -54,23 +55,35 @@ void PlayerExtras::confirmName() {
   setTextInput(false);
 }
 
+bool PlayerExtras::scoreWanted(int question) {
+  const GameState& g = game();
+  table = ScoreTable{};
+  markedPlace = -1;
+  if (!scoresPath.empty()) {
+    const ScoreFileResult read = readScores(scoresPath);
+    if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
+    table = read.table;
+  }
+  // Whether the score makes the table comes from the player's file; a
+  // journal keeps the answer, so a replay (which keeps no scores) asks for
+  // the name just as the recorded game did.
+  const bool wanted = !scoresPath.empty() && g.score > 0 && table.placeFor(g.score) >= 0;
+  return outsideFact(question, wanted ? 1 : 0) != 0;
+}
+
+bool PlayerExtras::escapeEndsGame() {
+  // A game without points leaves at once, and asks nothing.
+  if (game().score <= 0 || !scoreWanted(kFactEscapeToTable)) return false;
+  leaving = true;
+  return true;
+}
+
 void PlayerExtras::gameOverStep() {
   GameState& g = game();
   if (stage == Stage::NotShown) {
     gameOverStartMs = milliseconds();
     discardNamingKeys();
-    table = ScoreTable{};
-    markedPlace = -1;
-    if (!scoresPath.empty()) {
-      const ScoreFileResult read = readScores(scoresPath);
-      if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
-      table = read.table;
-    }
-    // Whether the score makes the table comes from the player's file; a
-    // journal keeps the answer, so a replay (which keeps no scores) asks for
-    // the name just as the recorded game did.
-    const bool wanted = !scoresPath.empty() && g.score > 0 && table.placeFor(g.score) >= 0;
-    if (outsideFact(kFactNameWanted, wanted ? 1 : 0) != 0) {
+    if (scoreWanted(kFactNameWanted)) {
       stage = Stage::Naming;
       name = defaultName;
       setTextInput(true);
@@ -96,12 +109,16 @@ void PlayerExtras::gameOverStep() {
   // A click meant for the last ball does not skip the screen.
   if (milliseconds() - gameOverStartMs < kClickGraceMs) return;
   if (click || enter) {
-    wantsPlayAgain = true;
+    // A player on the way out leaves with Enter; a click still plays again.
+    wantsPlayAgain = !(leaving && enter && !click);
     g.exitFrameLoop = 1;
   }
 }
 
 void PlayerExtras::drawGameOver() {
+  const GameState& g = game();
+  // The game's result, whether or not it makes the table.
+  drawCentred("Score " + std::to_string(g.score) + "   Level " + std::to_string(g.level), 212.0f);
   if (stage == Stage::Naming) {
     drawCentred("A new high score! Type your name:", kTableY + 16.0f);
     drawCentred(forDisplay(name) + "_", kTableY + 40.0f);
@@ -119,9 +136,11 @@ void PlayerExtras::drawGameOver() {
       drawText(row, kTableX, kTableY + 16.0f * float(i));
       if (marked) setColor(255, 255, 255);
     }
-    drawCentred("Click or press Enter to play again", 446.0f);
+    drawCentred(leaving ? "Enter or Escape to leave, click to play again"
+                        : "Click or press Enter to play again",
+                446.0f);
   }
-  drawNote();
+  drawNoteText();
   setColor(255, 255, 255);
   setAlpha(1.0f);
   drawSeedLine();

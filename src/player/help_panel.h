@@ -1,9 +1,10 @@
-// F1's help panel: the controls over a dimmed background.
+// F1's help: a page of controls and a page of capsules, over a dimmed background.
 #pragma once
 
 namespace bf {
 
-// Draws the panel with the drawing state it needs (the caller shows the frame).
+// Each draws its page with the drawing state it needs (the caller shows the frame).
 void drawHelp();
+void drawCapsuleHelp();
 
 }  // namespace bf

@@ -22,6 +22,11 @@ class PlayerExtras final : public PlayerHooks {
   std::string defaultName;   // offered for a new entry
   Settings settings;
   std::string settingsPath;  // "" keeps the settings for this run only
+  bool showHints = false;    // a person's game: what to do first is shown until done
+
+  // The hint before a game's first serve, fading out once the ball is away.
+  bool served = false;
+  int servedAtMs = 0;
 
   // The game-over screen.
   enum class Stage { NotShown, Naming, Table };
@@ -31,9 +36,11 @@ class PlayerExtras final : public PlayerHooks {
   ScoreTable table;
   int markedPlace = -1;      // the new entry's row, -1 when none
   bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
+  bool leaving = false;         // the screen came from Escape: Enter leaves after the name
 
   // The help panel and the short notes.
   bool helpShown = false;
+  int helpPage = 0;             // 0 the controls, 1 the capsules
   bool pausedForHelp = false;
   std::string note;
   int noteStartMs = 0;
@@ -42,8 +49,12 @@ class PlayerExtras final : public PlayerHooks {
   void newGame() override;
   // The sound and screen keys (M, S, -, +, F11, Alt+Enter) and F1's help panel.
   void keysStep() override;
-  // The latest note ("Music off", "Volume 70 %"), fading out within a second.
+  // The serve hint, then the latest note ("Music off", "Volume 70 %"), which
+  // fades out within a second.
   void drawNote() override;
+  // Escape with a score that makes the table ends the game so the name can
+  // be entered; a second Escape (or Enter after the name) leaves.
+  bool escapeEndsGame() override;
   // The name entry, the table, and the click or Enter that plays again
   // (ignored for the first second).
   void gameOverStep() override;
@@ -59,6 +70,12 @@ class PlayerExtras final : public PlayerHooks {
 
  private:
   void showNote(const std::string& text);
+  void drawNoteText();
+  void drawServeHint();
+  void showHelpPage();
+  // Whether the game's score makes the table of the player's file; journaled
+  // as the fact `question`, so a replay answers as the recorded game did.
+  bool scoreWanted(int question);
   void saveSettingsNow();
   void confirmName();
 };
@@ -66,7 +83,8 @@ class PlayerExtras final : public PlayerHooks {
 // "Seed N" of the game in play, in the bottom-left corner.
 void drawSeedLine();
 
-// Text drawn with the fixed font: centred on the 640-pixel screen at height y.
-void drawCentred(const std::string& text, float y);
+// Text drawn with the fixed font: centred on the 640-pixel screen at height y
+// (moved right by dx).
+void drawCentred(const std::string& text, float y, float dx = 0.0f);
 
 }  // namespace bf

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/journal_session.h"
@@ -14,6 +15,7 @@
 #include "game/run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "entities/capsule_effects.h"
 #include "player/high_scores.h"
 
 namespace fs = std::filesystem;
@@ -191,7 +193,7 @@ TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
   }
 }
 
-TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
+TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsThenTheCapsulesUntilAnyKey) {
   startFirstLevel(3);
   ASSERT_TRUE(runFrame());
   headless.input->pressKey(kKeyF1);
@@ -200,10 +202,108 @@ TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
   EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(runFrame());
   EXPECT_EQ(game().paused, 1);
+
+  // Right arrow (or a click) turns to the capsules: each of the eighteen in
+  // its own picture, with a line on what it does, and a line on Force.
+  headless.input->pressKey(kKeyRight);
+  ASSERT_TRUE(runFrame());
+  std::set<int> pictures;
+  for (const DrawCall& c : headless.display->lastFrame())
+    if (c.kind == DrawCall::Kind::Image) pictures.insert(c.image);
+  for (int kind = 1; kind <= 17; ++kind) EXPECT_TRUE(pictures.count(capsulePicture(kind))) << kind;
+  EXPECT_TRUE(pictures.count(capsulePicture(kCapsuleWarpLevel)));
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Seven more balls"));
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Force: hold the right button"));
+  // Left arrow turns back; the game stays paused throughout.
+  headless.input->pressKey(kKeyLeft);
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
+  headless.input->click(kMouseLeft);
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Seven more balls"));
+  EXPECT_EQ(game().paused, 1);
+
   headless.input->pressKey(kKeyAny);
   ASSERT_TRUE(runFrame());
   EXPECT_EQ(game().paused, 0);
   EXPECT_FALSE(extras.helpShown);
+}
+
+// Escape is the way out, but a score that makes the table is entered first:
+// the name entry, then a second Escape leaves with the name as typed (or Enter
+// confirms and the table shows, and Enter leaves). Without such a score
+// Escape leaves at once, as always.
+TEST_F(PlayerExtrasTest, EscapeWithAScoreForTheTableAsksTheNameBeforeLeaving) {
+  struct Case {
+    const char* name;
+    int score;
+    bool secondEscape;  // else Enter after the name, then Enter on the table
+    int entries;        // rows in the file afterwards
+  };
+  const Case cases[] = {{"second escape", 900, true, 1}, {"enter, enter", 900, false, 1},
+                        {"no points", 0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras = PlayerExtras{};
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    RunOptions options;
+    options.seed = 4;
+    options.maxFrames = 400;
+    int frame = 0, leftAt = 0, escapeAt = 5;
+    options.afterFrame = [&]() {
+      GameState& g = game();
+      ++frame;
+      leftAt = frame;
+      if (frame == escapeAt - 1) g.score = c.score;
+      if (frame == escapeAt) headless.input->pressKey(kKeyEscape);
+      if (frame == escapeAt + 1 && c.score > 0) {
+        // The game ended, its name asked for; the game-over screen shows the score.
+        EXPECT_EQ(g.lives, 0);
+        EXPECT_TRUE(extras.keysTaken());
+        EXPECT_TRUE(contains(textsOfLastFrame(), "Score 900   Level 1"));
+        headless.input->type("o");
+        headless.input->pressKey(c.secondEscape ? kKeyEscape : kKeyEnter);
+      }
+      if (!c.secondEscape && frame == escapeAt + 100) {
+        EXPECT_EQ(extras.stage, PlayerExtras::Stage::Table);
+        EXPECT_TRUE(contains(textsOfLastFrame(), "Enter or Escape to leave"));
+        headless.input->pressKey(kKeyEnter);
+      }
+      return true;
+    };
+    ASSERT_EQ(runGame(options), 0);
+    EXPECT_EQ(leftAt, c.score == 0 ? escapeAt + 1 : c.secondEscape ? escapeAt + 2 : escapeAt + 101);
+    EXPECT_FALSE(extras.wantsPlayAgain);
+    const ScoreFileResult kept = readScores(scores);
+    ASSERT_EQ(kept.table.entries().size(), size_t(c.entries));
+    if (c.entries > 0) {
+      EXPECT_EQ(kept.table.entries()[0].name, "kimo");
+    }
+  }
+}
+
+// Before a person's first serve a line near the paddle says what to do; it
+// fades once the ball is away. Games of the built-in player show none.
+TEST_F(PlayerExtrasTest, AHintNearThePaddleUntilTheFirstServe) {
+  const std::string hint = "Click to serve  \xc2\xb7  F1: controls and capsules";
+  extras.showHints = true;
+  startFirstLevel(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), hint));
+  headless.input->click(kMouseLeft);
+  ASSERT_TRUE(runFrame());
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(extras.served);
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_FALSE(contains(textsOfLastFrame(), hint));
+
+  resetGame();
+  extras = PlayerExtras{};
+  startFirstLevel(3);
+  ASSERT_TRUE(runFrame());
+  EXPECT_FALSE(contains(textsOfLastFrame(), hint));
 }
 
 TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
@@ -211,6 +311,8 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   GameRecording recording;
   std::string error;
   ASSERT_TRUE(recording.start(journal, 5, error)) << error;
+  // The game played again takes a fresh seed, as in a window.
+  headless.input->answerFreshSeeds({424242});
   RunOptions options;
   options.seed = 5;
   options.maxFrames = 2600;
@@ -241,8 +343,7 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   ASSERT_TRUE(recording.finish(error)) << error;
   const std::string recorded = stateDumpJson(2600);
   ASSERT_GT(gameOverFrame, 0);
-  EXPECT_GT(game().lives, 0);  // the second game, on a seed of its own
-  EXPECT_NE(game().seed, 5);
+  EXPECT_EQ(game().seed, 424242);  // the second game, on a seed of its own
 
   resetGame();
   installHeadlessServices(0);
@@ -258,6 +359,7 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   ASSERT_EQ(runGame(again), 0);
   EXPECT_TRUE(replay.finish()) << replay.report();
   EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+  EXPECT_EQ(game().seed, 424242);
 }
 
 }  // namespace

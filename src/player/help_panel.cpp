@@ -10,13 +10,13 @@
 namespace bf {
 namespace {
 
-void dimBackground() {
+void dimBackground(bool opaque) {
   const GameState& g = game();
   setBlend(kBlendAlpha);
   setRotation(0.0f);
   setScale(1.0f, 1.0f);
   setColor(16, 18, 24);
-  setAlpha(0.85f);
+  setAlpha(opaque ? 1.0f : 0.85f);
   drawImage(g.backgroundImage, 320, 240, 0);
   setColor(255, 255, 255);
   setAlpha(1.0f);
@@ -51,8 +51,8 @@ constexpr CapsuleLine kCapsuleLines[] = {
 
 }  // namespace
 
-void drawHelp() {
-  dimBackground();
+void drawHelp(bool opaque) {
+  dimBackground(opaque);
   static const char* const lines[] = {
       "Controls",
       "",
@@ -76,7 +76,7 @@ void drawHelp() {
 }
 
 void drawCapsuleHelp() {
-  dimBackground();
+  dimBackground(true);
   drawCentred("Capsules: catch them with the paddle (200 points each)", 28.0f);
   // Two columns of nine: the capsule's own picture, then what it does.
   constexpr int kRows = 9;

@@ -3,8 +3,10 @@
 
 namespace bf {
 
-// Each draws its page with the drawing state it needs (the caller shows the frame).
-void drawHelp();
+// Each draws its page with the drawing state it needs (the caller shows the
+// frame). The controls dim the game behind them, or (`opaque`, when turned
+// back to) cover the page before; the capsules always cover what was there.
+void drawHelp(bool opaque = false);
 void drawCapsuleHelp();
 
 }  // namespace bf

@@ -72,7 +72,8 @@ class PlayerExtras final : public PlayerHooks {
   void showNote(const std::string& text);
   void drawNoteText();
   void drawServeHint();
-  void showHelpPage();
+  // Draws and shows the help page in view; `turned` when it replaces the other page.
+  void showHelpPage(bool turned);
   // Whether the game's score makes the table of the player's file; journaled
   // as the fact `question`, so a replay answers as the recorded game did.
   bool scoreWanted(int question);

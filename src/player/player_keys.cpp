@@ -105,11 +105,11 @@ void PlayerExtras::keysStep() {
     }
     helpShown = true;
     helpPage = 0;
-    showHelpPage();
+    showHelpPage(false);
   } else if (helpShown && (turn || back) && (helpPage == 0) == turn) {
     // Right arrow or a click turns to the capsules, Left arrow back.
     helpPage = turn ? 1 : 0;
-    showHelpPage();
+    showHelpPage(true);
   } else if (helpShown && (anyKey || turn)) {
     // Any other key, or turning past the last page, goes back to the game.
     helpShown = false;
@@ -118,9 +118,9 @@ void PlayerExtras::keysStep() {
   }
 }
 
-void PlayerExtras::showHelpPage() {
+void PlayerExtras::showHelpPage(bool turned) {
   if (helpPage == 0)
-    drawHelp();
+    drawHelp(turned);
   else
     drawCapsuleHelp();
   flip(0);

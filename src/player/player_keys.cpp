@@ -133,7 +133,9 @@ void PlayerExtras::drawNote() {
 
 void PlayerExtras::drawServeHint() {
   if (!showHints) return;
-  const int now = milliseconds();
+  // The frame's own clock reading: a replay, which shows no hints, asks the
+  // clock exactly as often as the recorded game did.
+  const int now = game().lastFrameMs;
   if (!served && aBallIsAway()) {
     served = true;
     servedAtMs = now;

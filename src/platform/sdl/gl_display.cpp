@@ -69,7 +69,11 @@ void GlDisplay::showScreen(bool whole) {
   renderer_.rasteriseShown();
   int width = 0, height = 0;
   window_->drawableSize(width, height);
-  if (renderer_.present(width, height, whole)) window_->swap();
+  const bool drawn = renderer_.present(width, height, whole);
+  if (drawn) {
+    window_->swap();
+    bookPresent();
+  }
   checkBackBufferOnce(width, height);
   waiting_ = false;
 }
@@ -101,18 +105,22 @@ void GlDisplay::showScreenTimed() {
   const bool drawn = renderer_.present(width, height, false);
   renderer_.finish();
   stage(FrameStage::Present);
-  if (drawn) window_->swap();
+  if (drawn) {
+    window_->swap();
+    bookPresent();
+  }
   stage(FrameStage::Swap);
   checkBackBufferOnce(width, height);
   waiting_ = false;
 }
 
-bool GlDisplay::presentDue() {
+bool GlDisplay::presentDue() const { return nowMs() >= nextPresentMs_; }
+
+void GlDisplay::bookPresent() {
   const double now = nowMs();
-  if (now < nextPresentMs_) return false;
-  // Keep to the refresh's beat; after a pause start a fresh one.
+  // Keep to the refresh's beat; after a rest start a fresh one, so the first
+  // frame that changes after a still moment is shown at once.
   nextPresentMs_ = now > nextPresentMs_ + refreshMs_ ? now + refreshMs_ : nextPresentMs_ + refreshMs_;
-  return true;
 }
 
 void GlDisplay::flip() {

@@ -47,8 +47,11 @@ class GlDisplay : public Display {
   void showScreen(bool whole);
   // showScreen, waiting for each stage and adding its cost to the --timings report.
   void showScreenTimed();
-  // True when a frame may be shown now (one refresh after the last), and books it.
-  bool presentDue();
+  // True when a frame may be shown now: one display refresh after the last swap.
+  bool presentDue() const;
+  // A swap happened: the next frame waits for the next refresh. Frames that
+  // changed nothing swap nothing and book nothing.
+  void bookPresent();
   double refreshMs_ = 1000.0 / 60.0;
   double nextPresentMs_ = 0.0;
   // Whether the window keeps its back buffer is found out once the first

@@ -17,10 +17,12 @@
 #include "game/high_scores.h"
 #include "game/state_dump.h"
 #include "options.h"
+#include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
 #include "platform/image.h"
+#include "platform/outside_text.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -126,7 +128,8 @@ int printScores() {
   if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
   const auto& entries = read.table.entries();
   if (entries.empty()) {
-    std::printf("No games in the table yet (%s).\n", path.empty() ? "no home folder" : path.c_str());
+    std::printf("No games in the table yet (%s).\n",
+                path.empty() ? "no home folder" : bf::shownText(path, bf::kPathShownMax).c_str());
     return 0;
   }
   std::printf("     %-16s %10s %6s  %-10s  %s\n", "Name", "Score", "Level", "Date", "Seed");
@@ -231,8 +234,24 @@ int main(int argc, char** argv) {
     return !replaying || replay.frameEnd();
   };
 
-  // A stop signal during the window and renderer start-up: nothing to finish yet.
-  if (bf::stopSignalled()) bf::endProgram(0);
+  // A damaged data folder is refused before play, not when a level first
+  // needs the picture; a damaged sound only stays silent.
+  if (!cli.testScene) {
+    if (const auto pictures = bf::damagedPictures(); !pictures.empty())
+      return fail("cannot load picture " + bf::shownText(pictures.front(), bf::kPathShownMax));
+    if (!cli.headless) {
+      std::string sounds;
+      for (const std::string& path : bf::damagedSoundFiles())
+        sounds += (sounds.empty() ? "" : ", ") + path;
+      if (!sounds.empty())
+        std::fprintf(stderr, "brickfall: damaged sound files, played silent: %s\n",
+                     bf::shownText(sounds, bf::kPathShownMax).c_str());
+    }
+  }
+
+  // A stop signal during the window and renderer start-up: nothing to finish
+  // yet, unless a recording has begun (its first frame then ends the game).
+  if (bf::stopSignalled() && !recordingGame) bf::endProgram(0);
   int code = cli.testScene ? bf::runTestScene(cli.frames)
              : cli.demo   ? bf::runDemo(options, [] {
                                 confinePointerWhilePlaying();

@@ -142,7 +142,7 @@ void confirmName() {
     // A replay shows the entry but keeps nothing.
     e.markedPlace = e.table.insert(entry);
   } else {
-    const ScoreFileResult result = addScore(e.scoresPath, entry);
+    const ScoreFileResult result = addScore(e.scoresPath, entry, &e.unsavedScores);
     if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
     e.table = result.table;
     e.markedPlace = result.place;

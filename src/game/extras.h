@@ -28,6 +28,7 @@ struct PlayerExtras {
   std::string name;          // as typed so far
   ScoreTable table;
   int markedPlace = -1;      // the new entry's row, -1 when none
+  std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
   bool playAgain = false;    // set on the game-over screen; runGame starts a new game
 
   // The help panel and the short notes.

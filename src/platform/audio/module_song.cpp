@@ -44,7 +44,7 @@ std::unique_ptr<ModuleSong> ModuleSong::fromMemory(const std::vector<char>& byte
 std::unique_ptr<ModuleSong> ModuleSong::fromFile(const std::string& path, int sampleRate,
                                                  int* messages) {
   std::vector<char> bytes;
-  if (!readWholeFile(path, bytes)) return nullptr;
+  if (!readWholeFile(path, kMaxSongFileBytes, bytes)) return nullptr;
   return fromMemory(bytes, sampleRate, messages);
 }
 

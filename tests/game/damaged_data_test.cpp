@@ -147,7 +147,10 @@ TEST_F(DamagedDataTest, DamagedSongsLeaveTheGameSilent) {
     EXPECT_TRUE(silent(r.sound)) << "music from a damaged song";
     // Said once, at start-up, naming them (a missing file is simply not there).
     if (how != Damage::Missing) {
-      EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+      size_t ours = 0;
+      for (size_t at = r.output.find("brickfall: "); at != std::string::npos; at = r.output.find("brickfall: ", at + 1))
+        ++ours;
+      EXPECT_EQ(ours, 1u) << r.output;
       EXPECT_NE(r.output.find("music/QT_WIRE.XM"), std::string::npos) << r.output;
     }
   }

@@ -148,17 +148,17 @@ TEST_F(ScoreFileTest, AFolderThatCannotBeMadeGivesOneLineAndTheGameGoesOn) {
 
 TEST(ScoreTableTest, NamesLoseC1ControlsAndDirectionMarksOnEntryAndWhenRead) {
   // U+009B (a terminal's CSI), U+009D (OSC), U+202E (right-to-left override), U+2066.
-  const std::string crafted = "ev\xc2\x9b" "2Jil\xc2\x9d\xe2\x80\xae" "gnp.exe\xe2\x81\xa6";
-  EXPECT_EQ(cleanScoreName(crafted), "ev2Jilgnp.exe");
+  const std::string crafted = "ev\xc2\x9b" "2J\xc2\x9d\xe2\x80\xae" "gnp.exe\xe2\x81\xa6";
+  EXPECT_EQ(cleanScoreName(crafted), "ev2Jgnp.exe");
   ScoreTable table;
   table.insert(entry(crafted, 10));
-  EXPECT_EQ(names(table), (std::vector<std::string>{"ev2Jilgnp.exe"}));
+  EXPECT_EQ(names(table), (std::vector<std::string>{"ev2Jgnp.exe"}));
   // A table written before these were left out still reads, without them.
   std::string why;
   const auto read = ScoreTable::parse(
       "brickfall scores 1\n10\t1\t2026-01-02\t5\t" + crafted + "\n", why);
   ASSERT_TRUE(read) << why;
-  EXPECT_EQ(names(*read), (std::vector<std::string>{"ev2Jilgnp.exe"}));
+  EXPECT_EQ(names(*read), (std::vector<std::string>{"ev2Jgnp.exe"}));
 }
 
 TEST_F(ScoreFileTest, TwoDamagedTablesOnOneDayAreBothKept) {
@@ -202,6 +202,7 @@ TEST_F(ScoreFileTest, ATableFromANewerVersionIsLeftAloneAndNotWritten) {
 // saved, to be tried again at the next save.
 TEST_F(ScoreFileTest, ALockThatIsAFolderLosesNoEntryOfEightSaversAndTheNextSaveKeepsThem) {
   addScore(path, entry("first", 5000));
+  fs::remove(path + ".lock");
   fs::create_directories(path + ".lock");
   std::vector<pid_t> savers;
   for (int i = 0; i < 8; ++i) {

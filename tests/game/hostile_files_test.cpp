@@ -69,8 +69,9 @@ TEST_F(HostileFilesTest, EveryReaderRefusesWhatIsNoRegularFileOrTooLarge) {
       std::string message;
       EXPECT_TRUE(reader.refuses(file.path, message));
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-      if (std::string(reader.name) != "picture")
+      if (std::string(reader.name) != "picture") {
         EXPECT_NE(message.find(file.path), std::string::npos) << message;
+      }
     }
   }
 }

@@ -19,8 +19,8 @@ TEST(OutsideText, ControlsAndDirectionMarksAreShownAsQuestionMarksAndLongTextIsC
       {"a\tb\nc\x7f", "'a?b?c?'"},                                            // tab, line end, DEL
       {"\xc2\x9b" "2J\xc2\x9d", "'?2J?'"},                                    // C1 CSI and OSC
       {"abc\xe2\x80\xae" "cba\xe2\x81\xa6", "'abc?cba?'"},                    // RLO, LRI
-      {"\xff\xc3(\xe2\x82", "'??(?'"},                                        // no UTF-8
-      {"\xc0\xaf", "'??'"},                                                   // overlong '/'
+      {"\xff\xc3(\xe2\x82", "'?" "?(?" "?'"},                                  // no UTF-8
+      {"\xc0\xaf", "'?" "?'"},                                                // overlong '/'
       {std::string(58, 'x'), "'" + std::string(58, 'x') + "'"},               // just fits
       {std::string(59, 'x'), "'" + std::string(55, 'x') + "...'"},            // cut to 60 in all
       {std::string(200 * 1024 * 1024 / 1024, '7'), "'" + std::string(55, '7') + "...'"},

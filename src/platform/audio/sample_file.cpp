@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/ahead.h"
 #include "platform/audio/module_check.h"
@@ -116,8 +117,15 @@ std::vector<std::string> damagedSoundFiles() {
                                         : isWaveFile(bytes));
     if (!ok) bad.push_back(path);
   }
-  for (const std::string& path : filesUnder("music", {".xm", ".it"}))
-    if (!readWholeFile(path, kMaxSongFileBytes, bytes) || !moduleIntact(bytes)) bad.push_back(path);
+  // Songs are XM or IT modules, whole.
+  auto startsWith = [&bytes](std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+  };
+  for (const std::string& path : filesUnder("music", {".xm", ".it"})) {
+    const bool ok = readWholeFile(path, kMaxSongFileBytes, bytes) &&
+                    (startsWith("Extended Module: ") || startsWith("IMPM")) && moduleIntact(bytes);
+    if (!ok) bad.push_back(path);
+  }
   return bad;
 }
 

@@ -406,8 +406,7 @@ std::string describeQuestion(const Answer& a) {
 bool parseJournal(std::string_view text, Journal& out, JournalError& error) {
   LineReader reader;
   reader.openText(text, kMaxFileBytes);
-  Parser parser(out, error);
-  return parser.parse(reader);
+  return parseJournal(reader, out, error);
 }
 
 bool readJournalFile(const std::string& path, Journal& out, std::string& error) {

@@ -135,7 +135,8 @@ int MixerAudio::loadSample(const std::string& path) {
   // into memory as one sample. The Vorbis decoder plays whatever part of a
   // damaged Ogg file it can read, so a damaged one is refused here, and so is
   // one that would decode to more than a sound effect's length.
-  if (isOggStream(bytes) ? !oggStreamIntact(bytes) || oggVorbisSeconds(bytes) > kMaxSampleSeconds
+  const auto playable = [](double seconds) { return seconds >= 0 && seconds <= kMaxSampleSeconds; };
+  if (isOggStream(bytes) ? !oggStreamIntact(bytes) || !playable(oggVorbisSeconds(bytes))
                          : !isWaveFile(bytes))
     return 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -88,9 +88,12 @@ double oggVorbisSeconds(const std::vector<char>& bytes) {
   if (bytes.size() < kPageHeaderSize + 1) return -1;
   const size_t first = kPageHeaderSize + data[26];
   if (bytes.size() < first + 16 || std::memcmp(data + first, "\x01vorbis", 7) != 0) return -1;
+  const uint32_t channels = data[first + 11];
   const uint32_t rate = data[first + 12] | data[first + 13] << 8 | data[first + 14] << 16 |
                         uint32_t(data[first + 15]) << 24;
-  if (rate == 0) return -1;
+  // Sound effects are mono or stereo at an ordinary rate; anything else would
+  // decode to far more than its length says.
+  if (channels == 0 || channels > 2 || rate < 8000 || rate > 192000) return -1;
   // The last page's granule position counts the samples of the whole stream.
   size_t at = 0, last = 0;
   while (at + kPageHeaderSize <= bytes.size()) {
@@ -112,7 +115,7 @@ std::vector<std::string> damagedSoundFiles() {
   std::vector<char> bytes;
   for (const std::string& path : filesUnder("sound", {".ogg", ".wav"})) {
     const bool ok = readWholeFile(path, kMaxSampleFileBytes, bytes) &&
-                    (isOggStream(bytes) ? oggStreamIntact(bytes) &&
+                    (isOggStream(bytes) ? oggStreamIntact(bytes) && oggVorbisSeconds(bytes) >= 0 &&
                                               oggVorbisSeconds(bytes) <= kMaxSampleSeconds
                                         : isWaveFile(bytes));
     if (!ok) bad.push_back(path);

@@ -27,7 +27,8 @@ bool isWaveFile(const std::vector<char>& bytes);
 // checksum, the pages fill the file exactly and the last one ends the stream.
 bool oggStreamIntact(const std::vector<char>& bytes);
 // The length in seconds of a whole Ogg Vorbis stream (from its first header
-// and its last page), or a negative number when it cannot be told.
+// and its last page), or a negative number when it cannot be told or the
+// stream is not mono or stereo at 8 to 192 kHz.
 double oggVorbisSeconds(const std::vector<char>& bytes);
 
 // Every sample under sound/ and song under music/ (of the current folder) that

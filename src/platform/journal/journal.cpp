@@ -129,17 +129,8 @@ void splitWords(std::string_view line, std::vector<std::string_view>& words) {
   }
 }
 
-// Parses one token into `answer` (a clock answer as its delta) and its repeat count.
-bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::string& why) {
-  repeat = 1;
-  if (const size_t star = word.find('*'); star != std::string_view::npos) {
-    if (!parseNumber(word.substr(star + 1), repeat) || repeat < 1 || repeat > kMaxRepeat) {
-      why = "bad repeat count in " + quotedText(word);
-      return false;
-    }
-    word = word.substr(0, star);
-  }
-  why = "unknown answer " + quotedText(word);
+// Parses one answer token (without its repeat count); a clock answer holds its delta.
+bool parseAnswer(std::string_view word, Answer& answer) {
   if (word.size() < 2) return false;
   answer = Answer{};
   switch (word[0]) {
@@ -168,6 +159,22 @@ bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::str
     return false;
   }
   return parseNumber(rest.substr(equals + 1), answer.value);
+}
+
+// Parses one token into `answer` and its repeat count; the reason (quoting
+// the token) is made only when it fails.
+bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::string& why) {
+  repeat = 1;
+  if (const size_t star = word.find('*'); star != std::string_view::npos) {
+    if (!parseNumber(word.substr(star + 1), repeat) || repeat < 1 || repeat > kMaxRepeat) {
+      why = "bad repeat count in " + quotedText(word);
+      return false;
+    }
+    word = word.substr(0, star);
+  }
+  if (parseAnswer(word, answer)) return true;
+  why = "unknown answer " + quotedText(word);
+  return false;
 }
 
 class Parser {

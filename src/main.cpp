@@ -141,9 +141,10 @@ int printScores() {
   return 0;
 }
 
+// Messages may carry file names and journal text from outside: shown safely.
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(stderr, "%s\n", bf::shownText(error, bf::kMessageShownMax).c_str());
   return 1;
 }
 
@@ -261,18 +262,19 @@ int main(int argc, char** argv) {
   bf::services().input->setPointerConfined(false);
   if (recordingGame && !recording.finish(error)) code = fail(error);
   if (replaying && !replay.finish()) {
-    std::fprintf(stderr, "brickfall: %s\n", replay.report().c_str());
+    std::fprintf(stderr, "brickfall: %s\n", bf::shownText(replay.report(), bf::kMessageShownMax).c_str());
     // The replay's own state where it stopped, for comparing with a run of the recording build.
     if (options.dumpStatePath.empty()) {
       const std::string dump = replayPath + ".frame" + std::to_string(replay.frames()) + ".json";
       if (bf::writeStateDump(dump, replay.frames()))
         std::fprintf(stderr, "brickfall: the replay's state at frame %d is in %s\n", replay.frames(),
-                     dump.c_str());
+                     bf::shownText(dump, bf::kPathShownMax).c_str());
     }
     code = 1;
   }
   if (code == 0 && !screenshot.empty() && !bf::services().display->screenshot(screenshot)) {
-    std::fprintf(stderr, "brickfall: cannot write screenshot %s\n", screenshot.c_str());
+    std::fprintf(stderr, "brickfall: cannot write screenshot %s\n",
+                 bf::shownText(screenshot, bf::kPathShownMax).c_str());
     code = 1;
   }
   bf::endProgram(code);

@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/start_up.h"
 #include "game/state_dump.h"
+#include "platform/outside_text.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 
@@ -21,7 +22,7 @@ void stopMusic() {
 int finish(const RunOptions& options, int frames, int code) {
   if (!options.dumpStatePath.empty() && !writeStateDump(options.dumpStatePath, frames)) {
     std::fprintf(stderr, "brickfall: cannot write state dump %s\n",
-                 options.dumpStatePath.c_str());
+                 shownText(options.dumpStatePath, kPathShownMax).c_str());
     return 1;
   }
   return code;

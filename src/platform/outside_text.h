@@ -14,6 +14,8 @@ namespace bf {
 constexpr size_t kQuotedMax = 60;
 // Longest file name a message shows.
 constexpr size_t kPathShownMax = 200;
+// Longest whole message line that may carry outside text.
+constexpr size_t kMessageShownMax = 400;
 
 // True for the code points that must never reach a terminal or a table of
 // names: C0 and C1 controls, DEL, and the marks that turn the direction of

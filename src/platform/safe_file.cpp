@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/outside_text.h"
+
 namespace bf {
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 constexpr time_t kStaleSeconds = 60;
 
 bool fail(std::string* error, const std::string& path, const std::string& what) {
-  if (error != nullptr) *error = path + ": " + what;
+  if (error != nullptr) *error = shownText(path, kPathShownMax) + ": " + what;
   return false;
 }
 

@@ -93,5 +93,23 @@ TEST_F(HostileFilesTest, AScoreTableThatIsNoFileStaysWhereItIsAndNothingIsSaved)
   }
 }
 
+TEST_F(HostileFilesTest, WhatAFileSaysReachesAMessageShortAndWithoutControls) {
+  fs::create_directories(folder);
+  const std::string steer = "\x1b]0;owned\x07\xc2\x9b" "2J\xe2\x80\xae" + std::string(100000, 'A');
+  const std::string settings = (folder / "settings").string();
+  std::ofstream(settings) << "brickfall settings 1\nvolume " << steer << "\n";
+  std::string warning;
+  loadSettings(settings, warning);
+  const std::string scores = (folder / ("scores\x1b[31m")).string();
+  std::ofstream(scores) << "brickfall scores 1\n" << steer << "\n";
+  const std::string scoresWarning = readScores(scores).warning;
+  for (const std::string& message : {warning, scoresWarning}) {
+    SCOPED_TRACE(message);
+    EXPECT_FALSE(message.empty());
+    EXPECT_LT(message.size(), 400u);
+    for (unsigned char c : message) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+  }
+}
+
 }  // namespace
 }  // namespace bf

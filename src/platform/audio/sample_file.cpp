@@ -121,12 +121,8 @@ std::vector<std::string> damagedSoundFiles() {
     if (!ok) bad.push_back(path);
   }
   // Songs are XM or IT modules, whole.
-  auto startsWith = [&bytes](std::string_view magic) {
-    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
-  };
   for (const std::string& path : filesUnder("music", {".xm", ".it"})) {
-    const bool ok = readWholeFile(path, kMaxSongFileBytes, bytes) &&
-                    (startsWith("Extended Module: ") || startsWith("IMPM")) && moduleIntact(bytes);
+    const bool ok = readWholeFile(path, kMaxSongFileBytes, bytes) && isXmOrIt(bytes) && moduleIntact(bytes);
     if (!ok) bad.push_back(path);
   }
   return bad;

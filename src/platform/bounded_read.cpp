@@ -141,20 +141,14 @@ bool LineReader::fill() {
   // One byte past the file's cap is asked for, so a larger file is told apart.
   const size_t allowed = maxFileBytes_ + 1 - read_;
   const size_t want = std::min(buffer_.size() - end_, allowed);
-  size_t got = 0;
-  if (fromMemory_) {
-    got = std::min(want, memory_.size() - std::min(memory_.size(), read_));
-    std::memcpy(buffer_.data() + end_, memory_.data() + read_, got);
-  } else {
-    ssize_t n;
-    do n = ::read(fd_, buffer_.data() + end_, want);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      error_ = true;
-      return false;
-    }
-    got = size_t(n);
+  ssize_t n;
+  do n = ::read(fd_, buffer_.data() + end_, want);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    error_ = true;
+    return false;
   }
+  const size_t got = size_t(n);
   if (got == 0) {
     eof_ = true;
     return false;
@@ -166,6 +160,20 @@ bool LineReader::fill() {
 }
 
 LineReader::Result LineReader::next(std::string_view& line, size_t maxLine) {
+  if (fromMemory_) {
+    // Text already in memory is handed out in place, with the same caps.
+    if (consumed_ >= memory_.size()) return Result::End;
+    const std::string_view rest = memory_.substr(consumed_);
+    const size_t end = rest.find('\n');
+    const size_t length = end == std::string_view::npos ? rest.size() : end;
+    if (length > maxLine) return Result::LineTooLong;
+    if (consumed_ + length + 1 > maxFileBytes_ && (end != std::string_view::npos || consumed_ + length > maxFileBytes_))
+      return Result::FileTooLarge;
+    if (end == std::string_view::npos) return Result::CutShort;
+    line = rest.substr(0, length);
+    consumed_ += length + 1;
+    return Result::Line;
+  }
   // Room for the longest line, its end, and a read's worth beyond it.
   const size_t wanted = std::max(maxLine + 1, kChunk);
   if (buffer_.size() < wanted) buffer_.resize(wanted);

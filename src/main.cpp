@@ -15,10 +15,12 @@
 #include "app/state_dump.h"
 #include "app/test_scene.h"
 #include "game/run.h"
+#include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
 #include "platform/image.h"
+#include "platform/outside_text.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -127,7 +129,8 @@ int printScores() {
   if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
   const auto& entries = read.table.entries();
   if (entries.empty()) {
-    std::printf("No games in the table yet (%s).\n", path.empty() ? "no home folder" : path.c_str());
+    std::printf("No games in the table yet (%s).\n",
+                path.empty() ? "no home folder" : bf::shownText(path, bf::kPathShownMax).c_str());
     return 0;
   }
   std::printf("     %-16s %10s %6s  %-10s  %s\n", "Name", "Score", "Level", "Date", "Seed");
@@ -139,9 +142,10 @@ int printScores() {
   return 0;
 }
 
+// Messages may carry file names and journal text from outside: shown safely.
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(stderr, "%s\n", bf::shownText(error, bf::kMessageShownMax).c_str());
   return 1;
 }
 
@@ -236,8 +240,24 @@ int main(int argc, char** argv) {
     return !replaying || replay.frameEnd();
   };
 
-  // A stop signal during the window and renderer start-up: nothing to finish yet.
-  if (bf::stopSignalled()) bf::endProgram(0);
+  // A damaged data folder is refused before play, not when a level first
+  // needs the picture; a damaged sound only stays silent.
+  if (!cli.testScene) {
+    if (const auto pictures = bf::damagedPictures(); !pictures.empty())
+      return fail("cannot load picture " + bf::shownText(pictures.front(), bf::kPathShownMax));
+    if (!cli.headless) {
+      std::string sounds;
+      for (const std::string& path : bf::damagedSoundFiles())
+        sounds += (sounds.empty() ? "" : ", ") + path;
+      if (!sounds.empty())
+        std::fprintf(stderr, "brickfall: damaged sound files, played silent: %s\n",
+                     bf::shownText(sounds, bf::kPathShownMax).c_str());
+    }
+  }
+
+  // A stop signal during the window and renderer start-up: nothing to finish
+  // yet, unless a recording has begun (its first frame then ends the game).
+  if (bf::stopSignalled() && !recordingGame) bf::endProgram(0);
   bf::installPlayerHooks(&extras);
   extras.applySoundSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
@@ -249,18 +269,19 @@ int main(int argc, char** argv) {
   bf::services().input->setPointerConfined(false);
   if (recordingGame && !recording.finish(error)) code = fail(error);
   if (replaying && !replay.finish()) {
-    std::fprintf(stderr, "brickfall: %s\n", replay.report().c_str());
+    std::fprintf(stderr, "brickfall: %s\n", bf::shownText(replay.report(), bf::kMessageShownMax).c_str());
     // The replay's own state where it stopped, for comparing with a run of the recording build.
     if (dumpPath.empty()) {
       const std::string dump = replayPath + ".frame" + std::to_string(replay.frames()) + ".json";
       if (bf::writeStateDump(dump, replay.frames()))
         std::fprintf(stderr, "brickfall: the replay's state at frame %d is in %s\n", replay.frames(),
-                     dump.c_str());
+                     bf::shownText(dump, bf::kPathShownMax).c_str());
     }
     code = 1;
   }
   if (code == 0 && !screenshot.empty() && !bf::services().display->screenshot(screenshot)) {
-    std::fprintf(stderr, "brickfall: cannot write screenshot %s\n", screenshot.c_str());
+    std::fprintf(stderr, "brickfall: cannot write screenshot %s\n",
+                 bf::shownText(screenshot, bf::kPathShownMax).c_str());
     code = 1;
   }
   bf::endProgram(code);

@@ -21,7 +21,8 @@ targets=(
   "image_store   gfx/*.png gfx/*/*.png"
   "module_check  music/*"
   "sample_check  sound/*"
-  "journal_read  @tests/replays/*.rec"
+  "journal_read  @tests/replays/*.rec @tests/fuzz/seeds/journal_read/*"
+  "player_files  @tests/fuzz/seeds/player_files/*"
 )
 
 seconds=30

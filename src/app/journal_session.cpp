@@ -1,6 +1,7 @@
 #include "app/journal_session.h"
 
 #include "app/state_hash.h"
+#include "platform/outside_text.h"
 #include "platform/services.h"
 
 namespace bf {
@@ -66,9 +67,9 @@ std::string GameReplay::differingVariables(const JournalCheck& check) const {
     for (const VariableDigest& d : now) {
       if (name != d.name) continue;
       found = true;
-      if (uint8_t(d.digest) != check.digests[i]) add(name);
+      if (uint8_t(d.digest) != check.digests[i]) add(shownText(name, 40));
     }
-    if (!found) add(name + " (not in this build)");
+    if (!found) add(shownText(name, 40) + " (not in this build)");
   }
   for (const VariableDigest& d : now) {
     bool recorded = false;

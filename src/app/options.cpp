@@ -4,25 +4,11 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/outside_text.h"
+
 namespace bf {
 
 namespace {
-
-// Longest argument quoted back in a message.
-constexpr size_t kQuotedMax = 60;
-
-// An argument as a message shows it: in quotes, cut to kQuotedMax characters
-// (quotes and "..." included), control characters shown as '?', so whatever
-// was typed (or sent by a script) cannot flood or steer the terminal.
-std::string quoted(const std::string& text) {
-  std::string shown;
-  const size_t room = kQuotedMax - 2;
-  const bool cut = text.size() > room;
-  for (char c : cut ? text.substr(0, room - 3) : text)
-    shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  if (cut) shown += "...";
-  return "'" + shown + "'";
-}
 
 // Plain decimal digits with an optional leading minus (when `negative` is
 // allowed): no spaces, no '+', no other bases, within [low, high].
@@ -66,7 +52,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       }
       // "--screenshot --headless" is a forgotten file name, not a file called --headless.
       if (!inlineValue && into.rfind("--", 0) == 0) {
-        error = "brickfall: option " + name + " needs a value, not the option " + quoted(into);
+        error = "brickfall: option " + name + " needs a value, not the option " + quotedText(into);
         return false;
       }
       return true;
@@ -106,7 +92,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(text)) return false;
       if (!parseInteger(text, true, std::numeric_limits<int64_t>::min(),
                         std::numeric_limits<int64_t>::max(), seed)) {
-        error = "brickfall: bad value for --seed: " + quoted(text) + " (a whole number)";
+        error = "brickfall: bad value for --seed: " + quotedText(text) + " (a whole number)";
         return false;
       }
       out.seed = seed;
@@ -114,7 +100,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       long long frames = 0;
       if (!value(text)) return false;
       if (!parseInteger(text, false, 0, std::numeric_limits<int>::max(), frames)) {
-        error = "brickfall: bad value for --frames: " + quoted(text) + " (a whole number, 0 or more)";
+        error = "brickfall: bad value for --frames: " + quotedText(text) + " (a whole number, 0 or more)";
         return false;
       }
       out.frames = static_cast<int>(frames);
@@ -129,7 +115,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (name == "--replay") {
       if (!value(out.replay)) return false;
     } else {
-      error = "brickfall: unknown option " + quoted(arg) + " (try --help)";
+      error = "brickfall: unknown option " + quotedText(arg) + " (try --help)";
       return false;
     }
   }

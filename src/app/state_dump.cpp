@@ -8,6 +8,7 @@
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
 #include "state/game_state.h"
 
@@ -210,7 +211,8 @@ void dumpStateWhenRunEnds(RunOptions& options, const std::string& path) {
   if (path.empty()) return;
   options.runEnd = [path](int frames) {
     if (writeStateDump(path, frames)) return true;
-    std::fprintf(stderr, "brickfall: cannot write state dump %s\n", path.c_str());
+    std::fprintf(stderr, "brickfall: cannot write state dump %s\n",
+                 shownText(path, kPathShownMax).c_str());
     return false;
   };
 }

@@ -34,7 +34,15 @@ class Ahead {
     items_.clear();
     for (std::string& path : paths) items_.push_back(Item{std::move(path), State::Waiting, std::nullopt});
     stopping_ = false;
-    thread_ = std::thread([this, make = std::move(make)] { run(make); });
+    done_ = false;
+    thread_ = std::thread([this, make = std::move(make)] {
+      run(make);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+      }
+      changed_.notify_all();
+    });
   }
 
   // The result made for `path`, once; nothing when the path is not on the
@@ -51,6 +59,20 @@ class Ahead {
     std::optional<T> result = std::move(item.result);
     item.result.reset();
     return result;
+  }
+
+  // Waits until every path is made (or stop was asked), then the paths whose
+  // result `bad` holds true. Results handed out already are not looked at.
+  // Nothing when no work was started (or it was stopped).
+  template <class Bad>
+  std::optional<std::vector<std::string>> badResults(Bad bad) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) return std::nullopt;
+    changed_.wait(lock, [&] { return done_; });
+    std::vector<std::string> paths;
+    for (const Item& item : items_)
+      if (item.state == State::Made && item.result && bad(*item.result)) paths.push_back(item.path);
+    return paths;
   }
 
   // Waits for the result being made, then frees every result not handed out.
@@ -96,6 +118,7 @@ class Ahead {
   std::condition_variable changed_;
   std::vector<Item> items_;  // never resized while the thread runs
   bool stopping_ = false;
+  bool done_ = false;  // the thread has made everything it will make
   std::thread thread_;
 };
 

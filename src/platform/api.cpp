@@ -128,8 +128,13 @@ int mouseHit(int button) { return live().input->mouseHit(button); }
 int keyHit(int key) { return live().input->keyHit(key); }
 void flushMouse() { live().input->flushMouse(); }
 void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
-// A stop signal (SIGTERM, SIGINT, SIGHUP) counts as a closed window.
-bool appQuitRequested() { return live().input->quitRequested() || stopSignalled(); }
+// A stop signal (SIGTERM, SIGINT, SIGHUP) counts as a closed window. The
+// signal is looked at before the input is asked: a recorder asks again after
+// this, so it logs the same answer the game acts on (the flag never goes back).
+bool appQuitRequested() {
+  const bool stopped = stopSignalled();
+  return live().input->quitRequested() || stopped;
+}
 int focusLost() { return live().input->focusLost(); }
 void setTextInput(bool on) { live().input->setTextInput(on); }
 int typedCharacter() { return live().input->typedCharacter(); }

@@ -231,6 +231,19 @@ void startPicturePrefetch() {
 
 void stopPicturePrefetch() { picturesAhead().stop(); }
 
+std::vector<std::string> damagedPictures() {
+  if (auto bad = picturesAhead().badResults([](const DecodedPicture& p) { return !p.ok; }))
+    return *bad;
+  // Without the prefetch (or once it is over), each picture is decoded here.
+  std::vector<std::string> bad;
+  for (const std::string& path : filesUnder("gfx", {".png"})) {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!decodePng(path, rgba, width, height)) bad.push_back(path);
+  }
+  return bad;
+}
+
 int loadAnimImage(const std::string& path, int frameWidth, int frameHeight, int firstFrame,
                   int frameCount, int flags) {
   timingPhase("pictures (and level)");

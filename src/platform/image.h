@@ -53,6 +53,10 @@ struct Image {
 // shown) frees what no load took.
 void startPicturePrefetch();
 void stopPicturePrefetch();
+// Every picture under gfx/ that cannot be decoded (waiting for the prefetch
+// when it runs, decoding each otherwise), so a damaged data folder is found
+// before play rather than when a level first shows the picture.
+std::vector<std::string> damagedPictures();
 
 bool decodePng(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height);
 bool decodePngMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int& width,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/bounded_read.h"
 #include "platform/image.h"
 #include "platform/safe_file.h"
 
@@ -16,6 +17,8 @@ namespace {
 // Largest picture we accept, and the most one ancillary chunk may allocate.
 constexpr png_uint_32 kMaxSide = 4096;
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+// Largest picture file read (a 4096-pixel square stored without compression fits).
+constexpr size_t kMaxPngFileBytes = size_t(80) << 20;
 
 // libpng reports errors here; we jump back to the caller's setjmp, silently.
 [[noreturn]] void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -33,11 +36,6 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
   std::memcpy(out, src->data + src->pos, count);
   src->pos += count;
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // The decoder's C++ objects live in the caller, so a longjmp out of libpng
 // never skips a destructor.
@@ -129,18 +127,11 @@ bool decodePngMemory(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb
 bool decodePng(const std::string& path, std::vector<uint8_t>& rgba, int& width, int& height) {
   rgba.clear();
   width = height = 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  uint8_t signature[8];
-  if (std::fread(signature, 1, 8, file.get()) != 8 || !hasPngSignature(signature, 8))
-    return false;
-  std::FILE* f = file.get();
-  return decode(
-      [f](png_structp png) {
-        png_init_io(png, f);
-        png_set_sig_bytes(png, 8);
-      },
-      rgba, width, height);
+  std::vector<char> bytes;
+  std::string why;
+  if (!readFileBounded(path, kMaxPngFileBytes, bytes, why)) return false;
+  return decodePngMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, width,
+                         height);
 }
 
 namespace {

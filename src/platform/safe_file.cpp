@@ -1,20 +1,28 @@
 #include "platform/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "platform/outside_text.h"
 
 namespace bf {
 
 namespace {
 
+// A temporary file older than this was left by a save that never finished.
+constexpr time_t kStaleSeconds = 60;
+
 bool fail(std::string* error, const std::string& path, const std::string& what) {
-  if (error != nullptr) *error = path + ": " + what;
+  if (error != nullptr) *error = shownText(path, kPathShownMax) + ": " + what;
   return false;
 }
 
@@ -69,6 +77,34 @@ void syncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// True for the names mkostemp gives our temporary files: "." + name + "." and six letters or digits.
+bool isOurTemporary(const char* entry, const std::string& name) {
+  const size_t length = std::strlen(entry);
+  if (length != name.size() + 8 || entry[0] != '.' || name.compare(0, name.size(), entry + 1, name.size()) != 0 ||
+      entry[name.size() + 1] != '.')
+    return false;
+  for (size_t i = name.size() + 2; i < length; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// Removes temporary files of ours for `name` that a killed save left behind:
+// regular files of this user, untouched for more than kStaleSeconds.
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = std::time(nullptr);
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isOurTemporary(entry->d_name, name)) continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (now - info.st_mtime > kStaleSeconds) ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool writeFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,
@@ -82,6 +118,7 @@ bool writeFileSafely(const std::string& path, const std::function<bool(std::FILE
   const std::string folder = folderOf(target);
   const auto slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  removeStaleTemporaries(folder, name);
   std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(error, path, "cannot create a file beside it: " + lastError());

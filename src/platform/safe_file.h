@@ -16,6 +16,8 @@ namespace bf {
 // file replaces `path`. The target is only ever replaced when it is a regular
 // file or absent (a symbolic link is followed to its regular file); any
 // failure leaves what was there untouched and removes the temporary file.
+// Temporary files of ours for the same target older than a minute (a save
+// killed half-way) are removed first.
 // On failure returns false and, when `error` is given, sets it to a short
 // reason ("<path>: <what went wrong>").
 bool writeFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,

@@ -46,7 +46,7 @@ void PlayerExtras::confirmName() {
     // A replay shows the entry but keeps nothing.
     markedPlace = table.insert(entry);
   } else {
-    const ScoreFileResult result = addScore(scoresPath, entry);
+    const ScoreFileResult result = addScore(scoresPath, entry, &unsavedScores);
     if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
     table = result.table;
     markedPlace = result.place;

@@ -1,7 +1,9 @@
 #include "player/high_scores.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,10 +12,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "platform/bounded_read.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
+#include "platform/stop_signals.h"
 
 namespace bf {
 namespace {
@@ -21,6 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "brickfall scores 1";
+constexpr const char* kHeaderStart = "brickfall scores ";
+constexpr int kVersion = 1;
+// Ten lines of at most about 110 bytes: anything much larger is no table of ours.
+constexpr size_t kMaxScoreFileBytes = 64 * 1024;
+// How long a save waits for another game holding the lock, and how often it looks.
+constexpr int kLockWaitMs = 3000;
+constexpr int kLockPollMs = 20;
+// Names tried for a damaged table moved aside: .bad-<date>, then -2 up to this.
+constexpr int kMaxAsideNames = 1000;
+
+std::string cleanName(const std::string& name, bool dropUnsafe);
 
 bool parseWhole(const std::string& text, long long low, long long high, long long& out) {
   if (text.empty() || text.size() > 20) return false;
@@ -64,25 +80,92 @@ std::string today() {
 }
 
 // Holds an exclusive lock on <path>.lock while it lives. The lock file is
-// never replaced, so every writer locks the same file.
+// never replaced, so every writer locks the same file. It is opened without
+// following a link (nothing is created through one) and must be a regular
+// file; another holder is waited for a few seconds at most, and a stop signal
+// ends the wait at once. Without the lock nothing is written.
 class ScoreLock {
  public:
   explicit ScoreLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    const std::string lockPath = path + ".lock";
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0644);
+    if (fd_ < 0) {
+      why_ = shownText(lockPath, kPathShownMax) + ": " +
+             (errno == ELOOP ? std::string("a link, not a file") : std::strerror(errno));
+      return;
     }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+      why_ = shownText(lockPath, kPathShownMax) + ": not a regular file";
+      release();
+      return;
+    }
+    for (int waited = 0;; waited += kLockPollMs) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        why_ = shownText(lockPath, kPathShownMax) + ": " + std::strerror(errno);
+        break;
+      }
+      if (stopSignalled()) {
+        why_ = "a stop signal came while waiting for the lock";
+        break;
+      }
+      if (waited >= kLockWaitMs) {
+        why_ = "another game held the lock " + shownText(lockPath, kPathShownMax) + " for " +
+               std::to_string(kLockWaitMs / 1000) + " s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+    }
+    release();
   }
-  ~ScoreLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
+  ~ScoreLock() { release(); }
   ScoreLock(const ScoreLock&) = delete;
   ScoreLock& operator=(const ScoreLock&) = delete;
 
+  bool held() const { return held_; }
+  // Why the lock could not be had.
+  const std::string& why() const { return why_; }
+
  private:
+  void release() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    fd_ = -1;
+  }
   int fd_ = -1;
+  bool held_ = false;
+  std::string why_;
 };
+
+// Renames `from` to `to` unless `to` exists; false with errno EEXIST when it does.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a new link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Moves a damaged table to the first free name of <path>.bad-<date>,
+// <path>.bad-<date>-2, ...; the name used, or "" with `why` set.
+std::string moveAside(const std::string& path, std::string& why) {
+  const std::string base = path + ".bad-" + today();
+  for (int n = 1; n <= kMaxAsideNames; ++n) {
+    const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    if (renameWithoutReplacing(path, aside)) return aside;
+    if (errno != EEXIST) {
+      why = std::strerror(errno);
+      return "";
+    }
+  }
+  why = "every name up to " + base + "-" + std::to_string(kMaxAsideNames) + " is taken";
+  return "";
+}
 
 }  // namespace
 
@@ -129,7 +212,7 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
     long long score = 0, level = 0, seed = 0;
     if (f.size() != 5 || !parseWhole(f[0], 0, INT32_MAX, score) ||
         !parseWhole(f[1], 0, INT32_MAX, level) || !plausibleDate(f[2]) ||
-        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) || f[4] != cleanScoreName(f[4])) {
+        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) || f[4] != cleanName(f[4], false)) {
       error = "line " + std::to_string(number) + ": not a score entry";
       return std::nullopt;
     }
@@ -141,7 +224,9 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
       error = "line " + std::to_string(number) + ": entries out of order";
       return std::nullopt;
     }
-    table.entries_.push_back({f[4], int32_t(score), int32_t(level), f[2], int64_t(seed)});
+    // A name written before C1 controls and direction marks were left out
+    // loses them now, so it is never shown with them.
+    table.entries_.push_back({cleanScoreName(f[4]), int32_t(score), int32_t(level), f[2], int64_t(seed)});
   }
   if (number == 0) {
     error = "empty file";
@@ -150,7 +235,12 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
   return table;
 }
 
-std::string cleanScoreName(const std::string& name) {
+namespace {
+
+// The name's characters as the table keeps them; `dropUnsafe` also leaves out
+// the C1 controls and direction marks (kept when telling whether a file
+// written before they were left out is damaged).
+std::string cleanName(const std::string& name, bool dropUnsafe) {
   std::string out;
   size_t characters = 0;
   for (size_t i = 0; i < name.size() && characters < kScoreNameLength;) {
@@ -162,14 +252,18 @@ std::string cleanScoreName(const std::string& name) {
       continue;
     }
     bool whole = true;
-    for (size_t k = 1; k < length; ++k)
-      whole = whole && (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
+    char32_t code = length == 1 ? c : c & (0x7f >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(name[i + k]);
+      whole = whole && (next & 0xc0) == 0x80;
+      code = code << 6 | (next & 0x3f);
+    }
     if (!whole) {
       ++i;
       continue;
     }
-    if (length == 1 && (c < 0x20 || c == 0x7f)) {
-      ++i;
+    if ((length == 1 && (c < 0x20 || c == 0x7f)) || (dropUnsafe && isUnsafeCodePoint(code))) {
+      i += length;
       continue;
     }
     out.append(name, i, length);
@@ -181,6 +275,10 @@ std::string cleanScoreName(const std::string& name) {
   return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
+}  // namespace
+
+std::string cleanScoreName(const std::string& name) { return cleanName(name, true); }
+
 std::string defaultScoresPath() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/brickfall/scores";
@@ -191,27 +289,63 @@ std::string defaultScoresPath() {
 
 namespace {
 
-// Reads and parses; a damaged file is moved aside. Called under the lock.
-ScoreFileResult readUnlocked(const std::string& path) {
+// The version a table's first line names, 0 when it names none.
+int versionOf(const std::string& text) {
+  const size_t start = std::char_traits<char>::length(kHeaderStart);
+  if (text.compare(0, start, kHeaderStart) != 0) return 0;
+  const size_t end = text.find('\n');
+  long long version = 0;
+  if (!parseWhole(text.substr(start, end == std::string::npos ? end : end - start), 1, 1 << 30, version))
+    return 0;
+  return int(version);
+}
+
+// Reads and parses. A damaged table is moved aside when `moveDamaged` (under
+// the lock); what is no damage (a folder, a FIFO, a file we may not read, a
+// newer version's table) stays where it is and `result.writable` turns false.
+ScoreFileResult readUnlocked(const std::string& path, bool moveDamaged) {
   ScoreFileResult result;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return result;
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string error;
-  if (!file.good() && !file.eof()) error = "cannot be read";
+  const std::string shownPath = shownText(path, kPathShownMax);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return result;
+  std::string text, why;
+  if (!readFileBounded(path, kMaxScoreFileBytes, text, why)) {
+    if (info.st_mode != 0 && S_ISREG(info.st_mode) && info.st_size > off_t(kMaxScoreFileBytes)) {
+      why = "larger than any table (" + why + ")";
+    } else {
+      result.writable = false;
+      result.warning = "brickfall: the score table " + shownPath + " cannot be read (" + why +
+                       "); it is left as it is and scores are not saved";
+      return result;
+    }
+  }
+  std::string error = why;
   std::optional<ScoreTable> table;
-  if (error.empty()) table = ScoreTable::parse(text.str(), error);
+  if (error.empty()) {
+    if (const int version = versionOf(text); version > kVersion) {
+      result.writable = false;
+      result.warning = "brickfall: the score table " + shownPath + " is from a newer brickfall (version " +
+                       std::to_string(version) + "); it is left as it is and scores are not saved";
+      return result;
+    }
+    table = ScoreTable::parse(text, error);
+  }
   if (table) {
     result.table = *table;
     return result;
   }
-  const std::string aside = path + ".bad-" + today();
-  fs::rename(path, aside, ec);
-  result.warning = "brickfall: the score table " + path + " is damaged (" + error + ")" +
-                   (ec ? "; it could not be moved aside: " + ec.message()
-                       : "; moved aside to " + aside + ", a fresh table begins");
+  if (!moveDamaged) {
+    result.writable = false;
+    result.warning = "brickfall: the score table " + shownPath + " is damaged (" + error + ")";
+    return result;
+  }
+  std::string failed;
+  const std::string aside = moveAside(path, failed);
+  result.writable = !aside.empty();
+  result.warning = "brickfall: the score table " + shownPath + " is damaged (" + error + ")" +
+                   (aside.empty() ? "; it could not be moved aside: " + failed + "; scores are not saved"
+                                  : "; moved aside to " + shownText(aside, kPathShownMax) +
+                                        ", a fresh table begins");
   return result;
 }
 
@@ -220,13 +354,32 @@ ScoreFileResult readUnlocked(const std::string& path) {
 ScoreFileResult readScores(const std::string& path) {
   if (path.empty()) return {};
   ScoreLock lock(path);
-  return readUnlocked(path);
+  // Without the lock the table is still read (it is only ever replaced
+  // whole), but a damaged one is left for a game that holds the lock.
+  ScoreFileResult result = readUnlocked(path, lock.held());
+  if (!lock.held() && result.warning.empty())
+    result.warning = "brickfall: cannot lock the score table (" + lock.why() + ")";
+  return result;
 }
 
-ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry) {
+ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
+                         std::vector<ScoreEntry>* unsaved) {
+  ScoreEntry stamped = entry;
+  if (stamped.date.empty()) stamped.date = today();
+  // The entries of earlier games that could not be saved go in first, so the
+  // new entry's place is where it stands among them all.
+  auto insertAll = [&](ScoreFileResult& result) {
+    if (unsaved != nullptr)
+      for (const ScoreEntry& earlier : *unsaved) result.table.insert(earlier);
+    result.place = result.table.insert(stamped);
+  };
+  // A game that is not saved is kept for the next save to try again.
+  auto keepUnsaved = [&](ScoreFileResult& result) {
+    if (unsaved != nullptr && result.place >= 0) unsaved->push_back(stamped);
+  };
   if (path.empty()) {
     ScoreFileResult result;
-    result.place = result.table.insert(entry);
+    insertAll(result);
     result.warning = "brickfall: no home folder, so the score table is not kept";
     return result;
   }
@@ -234,21 +387,39 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry) {
   fs::create_directories(fs::path(path).parent_path(), ec);
   if (ec) {
     ScoreFileResult result;
-    result.place = result.table.insert(entry);
-    result.warning = "brickfall: cannot make the folder for the score table " + path + ": " + ec.message();
+    insertAll(result);
+    keepUnsaved(result);
+    result.warning = "brickfall: cannot make the folder for the score table " +
+                     shownText(path, kPathShownMax) + ": " + ec.message();
     return result;
   }
   ScoreLock lock(path);
-  ScoreFileResult result = readUnlocked(path);
-  ScoreEntry stamped = entry;
-  if (stamped.date.empty()) stamped.date = today();
-  result.place = result.table.insert(stamped);
-  if (result.place < 0) return result;
+  ScoreFileResult result = readUnlocked(path, lock.held());
+  insertAll(result);
+  auto addWarning = [&result](const std::string& line) {
+    result.warning = result.warning.empty() ? line : result.warning + "; " + line;
+  };
+  if (!lock.held()) {
+    result.warning.clear();
+    addWarning("brickfall: cannot lock the score table (" + lock.why() +
+               "); this game's score is kept until the next save");
+    keepUnsaved(result);
+    return result;
+  }
+  if (!result.writable) {
+    keepUnsaved(result);
+    return result;
+  }
+  if (result.place < 0) {
+    if (unsaved == nullptr || unsaved->empty()) return result;
+  }
   std::string error;
   result.saved = writeFileSafely(path, result.table.toText(), &error);
   if (!result.saved) {
-    const std::string line = "brickfall: cannot save the score table " + path + ": " + error;
-    result.warning = result.warning.empty() ? line : result.warning + "; " + line;
+    addWarning("brickfall: cannot save the score table " + shownText(error, kPathShownMax));
+    keepUnsaved(result);
+  } else if (unsaved != nullptr) {
+    unsaved->clear();
   }
   return result;
 }

@@ -46,7 +46,8 @@ class ScoreTable {
 };
 
 // A name as the table keeps it: no tabs, line breaks or other control
-// characters, at most 16 characters, surrounding spaces trimmed.
+// characters (C1 controls included), no marks that turn the text's direction,
+// no bytes that are not UTF-8, at most 16 characters, surrounding spaces trimmed.
 std::string cleanScoreName(const std::string& name);
 
 // $XDG_DATA_HOME/brickfall/scores, else ~/.local/share/brickfall/scores;
@@ -57,16 +58,27 @@ struct ScoreFileResult {
   ScoreTable table;      // the table as it stands now
   int place = -1;        // where the new entry went, -1 if nowhere
   bool saved = false;    // the file was written
+  bool writable = true;  // false: what is at the path is left alone, nothing is saved
   std::string warning;   // one line for stderr when something went wrong, else ""
 };
 
-// Reads the table at `path` (a missing file is an empty table). A damaged
-// file is moved aside to <path>.bad-<date> with a warning, and a fresh table begins.
+// Reads the table at `path` (a missing file is an empty table), every file
+// read with a size cap, a FIFO or device refused without waiting. A damaged
+// table is moved aside under the lock to the first free name of
+// <path>.bad-<date>, <path>.bad-<date>-2, ..., with a warning, and a fresh
+// table begins. A folder, a FIFO, a file that may not be read or a newer
+// version's table is no damage: it stays, with a warning, and is not written.
 ScoreFileResult readScores(const std::string& path);
 
 // Under the lock: reads the table, inserts the entry, and writes the table back
-// when the entry made it. A folder that cannot be made or written gives a warning;
-// the table is still returned so the game can show it.
-ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry);
+// when the entry made it. A folder that cannot be made or written, a lock that
+// cannot be had within a few seconds (or is no regular file), or a table that
+// must be left alone gives one warning line and no write; the table is still
+// returned, with the entry, so the game can show it. `unsaved` (when given)
+// holds the entries of earlier games that were not saved: they go in first,
+// the list empties once a save succeeds, and a new entry that was not saved
+// joins it.
+ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
+                         std::vector<ScoreEntry>* unsaved = nullptr);
 
 }  // namespace bf

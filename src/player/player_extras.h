@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/player_hooks.h"
 #include "player/high_scores.h"
@@ -35,6 +36,7 @@ class PlayerExtras final : public PlayerHooks {
   std::string name;          // as typed so far
   ScoreTable table;
   int markedPlace = -1;      // the new entry's row, -1 when none
+  std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
   bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
   bool leaving = false;         // the screen came from Escape: Enter leaves after the name
 

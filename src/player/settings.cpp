@@ -2,15 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/bounded_read.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
 
 namespace bf {
 namespace {
 
 constexpr const char* kHeader = "brickfall settings 1";
+// A settings file is five short lines; anything much larger is not ours.
+constexpr size_t kMaxSettingsBytes = 4096;
 
 }  // namespace
 
@@ -51,7 +54,7 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
                std::atoi(value.c_str()) <= 100) {
       read.volume = std::atoi(value.c_str());
     } else {
-      return fail("not understood: " + line.substr(0, 40));
+      return fail("not understood: " + quotedText(line));
     }
   }
   if (number == 0) return fail("empty file");
@@ -71,12 +74,9 @@ Settings loadSettings(const std::string& path, std::string& warning) {
   Settings settings;
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return settings;
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string error;
-  if (!parseSettings(text.str(), settings, error))
-    warning = "brickfall: ignoring the settings in " + path + " (" + error + ")";
+  std::string text, error;
+  if (!readFileBounded(path, kMaxSettingsBytes, text, error) || !parseSettings(text, settings, error))
+    warning = "brickfall: ignoring the settings in " + shownText(path, kPathShownMax) + " (" + error + ")";
   return settings;
 }
 
@@ -86,7 +86,8 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   std::string error;
   if (ec || !writeFileSafely(path, settingsText(settings), &error)) {
-    warning = "brickfall: cannot save the settings: " + (ec ? path + ": " + ec.message() : error);
+    warning = "brickfall: cannot save the settings: " +
+              shownText(ec ? path + ": " + ec.message() : error, kPathShownMax);
     return false;
   }
   return true;

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "audio/audio_files.h"
+#include "hostile_files.h"
+#include "platform/audio/sample_file.h"
 #include "platform/audio/mixer_audio.h"
 #include "platform/audio_backend.h"
 
@@ -149,6 +151,25 @@ TEST_F(MixerAudioTest, LoadsTheModulesAndRefusesBadOnes) {
 }
 
 // Handle 0 and handles never given out change nothing, whatever the call.
+TEST_F(MixerAudioTest, AFifoADeviceAFolderOrAnOversizedFileIsRefusedUnread) {
+  ASSERT_EQ(audio_.init(44000, 256), 1);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brickfall-hostile-audio-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  for (const auto& file : testing::makeHostileFiles(folder, kMaxSongFileBytes + 1)) {
+    SCOPED_TRACE(file.what);
+    EXPECT_EQ(audio_.loadSample(file.path), 0);
+    EXPECT_EQ(audio_.loadSong(file.path), 0);
+  }
+  std::filesystem::remove_all(folder);
+  // Sound effects are decoded whole: their length is known before they are.
+  for (const char* name : {"sound/pop.ogg", "sound/explosion.ogg"}) {
+    const double seconds = oggVorbisSeconds(test::readBytes(dataFile(name)));
+    EXPECT_GT(seconds, 0.01) << name;
+    EXPECT_LT(seconds, 5.0) << name;
+  }
+}
+
 TEST_F(MixerAudioTest, HandleZeroAndUnknownHandlesAreIgnored) {
   ASSERT_EQ(audio_.init(44000, 256), 1);
   int song = audio_.loadSong(dataFile("music/zr_earth.xm"));

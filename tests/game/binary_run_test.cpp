@@ -40,13 +40,16 @@ long cpuTicks(pid_t pid) {
 }
 
 // SIGTERM, SIGINT and SIGHUP end a running game like a closed window: at the
-// next frame, through the normal exit path (the state dump is written), code 0.
-TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
+// next frame, through the normal exit path (the state dump and the journal are
+// written), code 0; the journal of a game a signal ended replays exactly.
+TEST(BinaryRun, StopSignalsEndTheGameCleanlyAndItsRecordingReplays) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     const fs::path dump = fs::temp_directory_path() / ("brickfall-signal-test-" + std::to_string(getpid()) + ".json");
+    const fs::path journal = fs::path(dump).replace_extension(".rec");
     fs::remove(dump);
-    const std::string data = BRICKFALL_DATA_DIR, out = dump.string();
+    fs::remove(journal);
+    const std::string data = BRICKFALL_DATA_DIR, out = dump.string(), record = journal.string();
     const pid_t game = fork();
     ASSERT_GE(game, 0);
     if (game == 0) {
@@ -58,9 +61,9 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
       sigprocmask(SIG_SETMASK, &none, nullptr);
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--headless", "--seed", "5", "--frames",
-            "2000000000", "--data", data.c_str(), "--dump-state", out.c_str(),
-            static_cast<char*>(nullptr));
+      execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--headless", "--autoplay", "--seed", "5", "--frames",
+            "2000000000", "--data", data.c_str(), "--dump-state", out.c_str(), "--record",
+            record.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // The signal must find the game playing, past its start-up: wait until it
@@ -90,6 +93,12 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanly) {
     EXPECT_EQ(text.str().rfind("{\"frames\":", 0), 0u) << text.str().substr(0, 80);
     EXPECT_EQ(text.str().find("{\"frames\":0,"), std::string::npos);
     fs::remove(dump);
+    const std::string replay = "'" + std::string(BRICKFALL_BINARY) + "' --headless --data '" + data +
+                               "' --replay '" + record + "' --dump-state '" + out + "' 2>&1";
+    const int replayed = std::system(replay.c_str());
+    EXPECT_TRUE(WIFEXITED(replayed) && WEXITSTATUS(replayed) == 0) << "the replay went another way";
+    fs::remove(dump);
+    fs::remove(journal);
   }
 }
 

@@ -122,6 +122,20 @@ TEST_F(DamagedDataTest, ADamagedPictureStopsTheStartUpNamingIt) {
   }
 }
 
+// Every picture is checked at start-up, not only those of the first level:
+// seed 4's first level shows the brick looks 8, 6, 3 and 5, never 9.
+TEST_F(DamagedDataTest, APictureOnlyALaterLevelShowsStopsTheStartUpNotThatLevel) {
+  for (Damage how : {Damage::CutInHalf, Damage::RandomBytes, Damage::Empty}) {
+    SCOPED_TRACE(describe(how));
+    SetUp();
+    damage(dir_ / "data/gfx/bricks/9.png", how);
+    const GameRun r = play("--headless");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_NE(r.output.find("gfx/bricks/9.png"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(DamagedDataTest, DamagedSongsLeaveTheGameSilent) {
   for (Damage how : kDamages) {
     SCOPED_TRACE(describe(how));
@@ -131,6 +145,14 @@ TEST_F(DamagedDataTest, DamagedSongsLeaveTheGameSilent) {
     const GameRun r = play();
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(silent(r.sound)) << "music from a damaged song";
+    // Said once, at start-up, naming them (a missing file is simply not there).
+    if (how != Damage::Missing) {
+      size_t ours = 0;
+      for (size_t at = r.output.find("brickfall: "); at != std::string::npos; at = r.output.find("brickfall: ", at + 1))
+        ++ours;
+      EXPECT_EQ(ours, 1u) << r.output;
+      EXPECT_NE(r.output.find("music/QT_WIRE.XM"), std::string::npos) << r.output;
+    }
   }
 }
 

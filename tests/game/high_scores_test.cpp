@@ -1,8 +1,15 @@
 // The high-score table: where games stand, the ten-entry limit, the file's
-// round trip, a damaged file moved aside, two games writing at once, and a
-// folder that cannot be written.
+// round trip, a damaged file moved aside (never over an earlier one), two
+// games writing at once, a lock that cannot be had, and a folder that cannot
+// be written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/stop_signals.h"
 #include "player/high_scores.h"
 
 namespace bf {
@@ -136,6 +144,150 @@ TEST_F(ScoreFileTest, AFolderThatCannotBeMadeGivesOneLineAndTheGameGoesOn) {
   EXPECT_EQ(result.place, 0);  // the table is still shown with the entry
   EXPECT_NE(result.warning.find("brickfall: "), std::string::npos);
   EXPECT_EQ(result.warning.find('\n'), std::string::npos);
+}
+
+TEST(ScoreTableTest, NamesLoseC1ControlsAndDirectionMarksOnEntryAndWhenRead) {
+  // U+009B (a terminal's CSI), U+009D (OSC), U+202E (right-to-left override), U+2066.
+  const std::string crafted = "ev\xc2\x9b" "2J\xc2\x9d\xe2\x80\xae" "gnp.exe\xe2\x81\xa6";
+  EXPECT_EQ(cleanScoreName(crafted), "ev2Jgnp.exe");
+  ScoreTable table;
+  table.insert(entry(crafted, 10));
+  EXPECT_EQ(names(table), (std::vector<std::string>{"ev2Jgnp.exe"}));
+  // A table written before these were left out still reads, without them.
+  std::string why;
+  const auto read = ScoreTable::parse(
+      "brickfall scores 1\n10\t1\t2026-01-02\t5\t" + crafted + "\n", why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(names(*read), (std::vector<std::string>{"ev2Jgnp.exe"}));
+}
+
+TEST_F(ScoreFileTest, TwoDamagedTablesOnOneDayAreBothKept) {
+  addScore(path, entry("ann", 700));
+  const std::string first = "brickfall scores 1\nfirst damaged table\n";
+  const std::string second = "brickfall scores 1\nsecond damaged table\n";
+  std::ofstream(path, std::ios::trunc) << first;
+  EXPECT_TRUE(addScore(path, entry("bob", 10)).saved);
+  std::ofstream(path, std::ios::trunc) << second;
+  const ScoreFileResult result = addScore(path, entry("cid", 20));
+  EXPECT_TRUE(result.saved);
+  EXPECT_NE(result.warning.find(".bad-"), std::string::npos) << result.warning;
+  std::set<std::string> kept;
+  for (const auto& item : fs::directory_iterator(folder / "brickfall")) {
+    if (item.path().filename().string().rfind("scores.bad-", 0) != 0) continue;
+    std::ifstream in(item.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    kept.insert(text.str());
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{first, second}));
+}
+
+TEST_F(ScoreFileTest, ATableFromANewerVersionIsLeftAloneAndNotWritten) {
+  fs::create_directories(folder / "brickfall");
+  const std::string newer = "brickfall scores 2\nwhatever version 2 keeps\n";
+  std::ofstream(path) << newer;
+  const ScoreFileResult result = addScore(path, entry("ann", 700));
+  EXPECT_FALSE(result.saved);
+  EXPECT_EQ(result.place, 0);
+  EXPECT_NE(result.warning.find("newer"), std::string::npos) << result.warning;
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), newer);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "brickfall"), {}), 2) << "the table and its lock";
+}
+
+// Eight games saving at once while the lock cannot be had (it is a folder):
+// nothing is written unlocked, and every entry comes back to its game as not
+// saved, to be tried again at the next save.
+TEST_F(ScoreFileTest, ALockThatIsAFolderLosesNoEntryOfEightSaversAndTheNextSaveKeepsThem) {
+  addScore(path, entry("first", 5000));
+  fs::remove(path + ".lock");
+  fs::create_directories(path + ".lock");
+  std::vector<pid_t> savers;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<ScoreEntry> unsaved;
+      const ScoreFileResult result = addScore(path, entry("saver" + std::to_string(i), 100 + i), &unsaved);
+      const bool kept = !result.saved && unsaved.size() == 1 && result.place >= 0 &&
+                        result.warning.find("lock") != std::string::npos;
+      _exit(kept ? 0 : 1);
+    }
+    savers.push_back(child);
+  }
+  for (pid_t child : savers) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an entry was neither saved nor kept";
+  }
+  EXPECT_EQ(names(readScores(path).table), (std::vector<std::string>{"first"}));
+
+  // Once the lock can be had, the entries kept go in with the next game's.
+  std::vector<ScoreEntry> unsaved = {entry("kept", 300)};
+  ScoreFileResult locked = addScore(path, entry("late", 200), &unsaved);
+  EXPECT_FALSE(locked.saved);
+  EXPECT_EQ(unsaved.size(), 2u);
+  EXPECT_EQ(names(locked.table), (std::vector<std::string>{"first", "kept", "late"}));
+  fs::remove(path + ".lock");
+  const ScoreFileResult saved = addScore(path, entry("next", 100), &unsaved);
+  EXPECT_TRUE(saved.saved) << saved.warning;
+  EXPECT_TRUE(unsaved.empty());
+  EXPECT_EQ(names(readScores(path).table), (std::vector<std::string>{"first", "kept", "late", "next"}));
+}
+
+TEST_F(ScoreFileTest, TheLockIsNeverALinkAndAHeldLockIsWaitedForAFewSecondsAtMost) {
+  addScore(path, entry("first", 5000));
+  const fs::path target = folder / "made-through-the-link";
+  fs::remove(path + ".lock");
+  fs::create_symlink(target, path + ".lock");
+  ScoreFileResult result = addScore(path, entry("ann", 10));
+  EXPECT_FALSE(result.saved);
+  EXPECT_FALSE(fs::exists(target)) << "the lock was created through a link";
+  fs::remove(path + ".lock");
+
+  // Another game holds the lock and does not let go.
+  const int holder = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const ScoreFileResult waited = addScore(path, entry("bob", 20));
+    _exit(!waited.saved && waited.warning.find("held the lock") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (waitpid(child, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // A stop signal ends the wait at once.
+  installStopSignals();
+  std::raise(SIGTERM);
+  ASSERT_TRUE(stopSignalled());
+  result = addScore(path, entry("cid", 30));
+  clearStopSignal();
+  EXPECT_FALSE(result.saved);
+  EXPECT_NE(result.warning.find("stop signal"), std::string::npos) << result.warning;
+  ::close(holder);
+  EXPECT_EQ(names(readScores(path).table), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(ScoreFileTest, TemporariesLeftByAKilledSaveAreRemovedAtTheNextSave) {
+  addScore(path, entry("first", 5000));
+  const fs::path dir = folder / "brickfall";
+  const fs::path stale = dir / ".scores.Ab12Cd", fresh = dir / ".scores.Xy34Zw", other = dir / ".scoresX.Ab12Cd";
+  for (const fs::path& p : {stale, fresh, other}) std::ofstream(p) << "half a table";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  fs::last_write_time(stale, old);
+  fs::last_write_time(other, old);
+  EXPECT_TRUE(addScore(path, entry("ann", 10)).saved);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh)) << "a save going on right now keeps its file";
+  EXPECT_TRUE(fs::exists(other)) << "not of our naming";
 }
 
 }  // namespace

@@ -195,7 +195,64 @@ TEST(Journal, FileErrorsNameTheFile) {
   EXPECT_EQ(error, path.string() + ":2: the journal stops before its end line (cut short?)");
   fs::remove(path);
   EXPECT_FALSE(readJournalFile(path.string(), journal, error));
-  EXPECT_EQ(error.rfind(path.string() + ": cannot open", 0), 0u) << error;
+  EXPECT_EQ(error.rfind(path.string() + ": cannot read the journal", 0), 0u) << error;
+}
+
+// Lines that once made the reader hold many times the file in memory stop at
+// the first line that goes past what a journal of that length can hold.
+TEST(Journal, ShortLinesThatStandForMuchAreRefusedEarly) {
+  const std::string head = "brickfall-journal 1\nseed 1\nvariables a\n";
+  auto repeated = [](const std::string& line, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += line;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int lastLine;  // refused at this line or before
+    const char* says;
+  };
+  const Case cases[] = {
+      {"one long line of words", repeated("a ", 1 << 20), 1, "not a brickfall journal"},
+      {"a first line that never ends", std::string(1 << 20, 'b'), 1, "not a brickfall journal"},
+      {"check lines with no frames", head + repeated("check 00\n", 100000), 6, "more check lines"},
+      {"clock answers repeated 65536 times", head + repeated("t+0*65536 : 00000000\n", 800), 5,
+       "too many answers"},
+      {"frames that repeat a long frame", head + repeated("x=1*60000 ", 10) + ": 00000000\n" +
+                                              repeated("= : 00000000\n", 100000),
+       12, "too many answers"},
+      {"a line longer than any journal's", head + std::string(1 << 20, 'x') + "\n", 4, "longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal journal;
+    JournalError why;
+    EXPECT_FALSE(parseJournal(c.text, journal, why));
+    EXPECT_LE(why.line, c.lastLine) << why.message;
+    EXPECT_NE(why.message.find(c.says), std::string::npos) << why.message;
+    EXPECT_TRUE(journal.answers.empty() && journal.frames.empty()) << "nothing kept of a refused journal";
+  }
+}
+
+// A reason that quotes the journal shows no byte that could steer a terminal
+// and stays short, whatever the line held.
+TEST(Journal, QuotedTextInReasonsIsShortAndHasNoControls) {
+  const std::string steer = "\x1b]0;owned\x07\x1b[2J\xc2\x9b\xe2\x80\xae";
+  const std::string lines[] = {
+      "seed " + steer + std::string(100000, '9') + "\n",
+      "seed 1\nt+1 " + steer + " : 00000000\n",
+      "seed 1\nx=1*" + steer + " : 00000000\n",
+      "seed 1\nx=1 : " + steer + "\n",
+  };
+  for (const std::string& line : lines) {
+    Journal journal;
+    JournalError why;
+    EXPECT_FALSE(parseJournal("brickfall-journal 1\n" + line, journal, why));
+    SCOPED_TRACE(why.message);
+    EXPECT_LT(why.message.size(), 120u);
+    for (unsigned char c : why.message) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+  }
 }
 
 TEST(JournalPlayer, AnswersInOrderAndNoticesAnotherQuestion) {

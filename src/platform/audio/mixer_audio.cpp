@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -23,6 +25,26 @@ constexpr int kBlockFrames = 1024;
 constexpr int kDeviceChunkFrames = 1024;
 // The rate songs parsed ahead are made for, before the device is open.
 constexpr int kAheadRate = 44100;
+
+// ALSA's library prints its own lines to stderr for every device it cannot
+// open. SDL loads it at run time; loading it first (the same copy SDL gets)
+// and giving it a handler that prints nothing leaves one line of ours.
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(ignoreAlsaError);
+    return true;  // kept loaded: SDL uses this copy, and the handler stays set
+  }();
+  (void)done;
+}
+
+void reportNoSound() { std::fprintf(stderr, "brickfall: no sound device; playing without sound\n"); }
 
 // The standard device rate nearest the one asked for (the game asks for 44000).
 int standardRate(int asked) {
@@ -57,7 +79,11 @@ MixerAudio::~MixerAudio() { close(); }
 
 int MixerAudio::init(int mixRate, int channels) {
   if (open_) return 1;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  quietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    reportNoSound();
+    return 0;
+  }
   // A WAV file whose data stops short is refused rather than played in part.
   SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict");
   sdlAudioStarted_ = true;
@@ -67,6 +93,7 @@ int MixerAudio::init(int mixRate, int channels) {
   if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, kDeviceChunkFrames, nullptr, 0) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlAudioStarted_ = false;
+    reportNoSound();
     return 0;
   }
   rate_ = rate;
@@ -103,11 +130,15 @@ void MixerAudio::close() {
 int MixerAudio::loadSample(const std::string& path) {
   if (!open_) return 0;
   std::vector<char> bytes;
-  if (!readWholeFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) return 0;
+  if (!readWholeFile(path, kMaxSampleFileBytes, bytes) || bytes.empty()) return 0;
   // Only Ogg Vorbis and WAV: SDL_mixer would also decode a whole music file
   // into memory as one sample. The Vorbis decoder plays whatever part of a
-  // damaged Ogg file it can read, so a damaged one is refused here.
-  if (isOggStream(bytes) ? !oggStreamIntact(bytes) : !isWaveFile(bytes)) return 0;
+  // damaged Ogg file it can read, so a damaged one is refused here, and so is
+  // one that would decode to more than a sound effect's length.
+  const auto playable = [](double seconds) { return seconds >= 0 && seconds <= kMaxSampleSeconds; };
+  if (isOggStream(bytes) ? !oggStreamIntact(bytes) || !playable(oggVorbisSeconds(bytes))
+                         : !isWaveFile(bytes))
+    return 0;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return 0;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);

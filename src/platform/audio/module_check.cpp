@@ -100,4 +100,9 @@ bool moduleIntact(const std::vector<char>& bytes) {
   return true;
 }
 
+bool isXmOrIt(const std::vector<char>& bytes) {
+  const Reader file(bytes);
+  return file.startsWith("Extended Module: ") || file.startsWith("IMPM");
+}
+
 }  // namespace bf

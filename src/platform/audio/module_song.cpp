@@ -30,7 +30,7 @@ int swallowError(int error, void* user) {
 std::unique_ptr<ModuleSong> ModuleSong::fromMemory(const std::vector<char>& bytes, int sampleRate,
                                                    int* messages) {
   if (messages != nullptr) *messages = 0;
-  if (bytes.empty() || sampleRate <= 0 || !moduleIntact(bytes)) return nullptr;
+  if (bytes.empty() || sampleRate <= 0 || !isXmOrIt(bytes) || !moduleIntact(bytes)) return nullptr;
   int counted = 0;
   int error = 0;
   openmpt_module* module = openmpt_module_create_from_memory2(
@@ -44,7 +44,7 @@ std::unique_ptr<ModuleSong> ModuleSong::fromMemory(const std::vector<char>& byte
 std::unique_ptr<ModuleSong> ModuleSong::fromFile(const std::string& path, int sampleRate,
                                                  int* messages) {
   std::vector<char> bytes;
-  if (!readWholeFile(path, bytes)) return nullptr;
+  if (!readWholeFile(path, kMaxSongFileBytes, bytes)) return nullptr;
   return fromMemory(bytes, sampleRate, messages);
 }
 

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string_view>
+
+#include "platform/ahead.h"
+#include "platform/audio/module_check.h"
+#include "platform/bounded_read.h"
 
 namespace bf {
 
@@ -37,11 +40,11 @@ uint32_t pageCrc(const uint8_t* page, size_t size) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& path, std::vector<char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool readWholeFile(const std::string& path, size_t cap, std::vector<char>& bytes, std::string* why) {
+  std::string reason;
+  if (readFileBounded(path, cap, bytes, reason)) return true;
+  if (why != nullptr) *why = reason;
+  return false;
 }
 
 bool isOggStream(const std::vector<char>& bytes) {
@@ -76,6 +79,53 @@ bool oggStreamIntact(const std::vector<char>& bytes) {
     at += size;
   }
   return at > 0 && (lastFlags & kEndOfStream) != 0;
+}
+
+double oggVorbisSeconds(const std::vector<char>& bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  // The first page holds only the identification header: "\x01vorbis", the
+  // version (4 bytes), the channels (1) and the rate (4, little-endian).
+  if (bytes.size() < kPageHeaderSize + 1) return -1;
+  const size_t first = kPageHeaderSize + data[26];
+  if (bytes.size() < first + 16 || std::memcmp(data + first, "\x01vorbis", 7) != 0) return -1;
+  const uint32_t channels = data[first + 11];
+  const uint32_t rate = data[first + 12] | data[first + 13] << 8 | data[first + 14] << 16 |
+                        uint32_t(data[first + 15]) << 24;
+  // Sound effects are mono or stereo at an ordinary rate; anything else would
+  // decode to far more than its length says.
+  if (channels == 0 || channels > 2 || rate < 8000 || rate > 192000) return -1;
+  // The last page's granule position counts the samples of the whole stream.
+  size_t at = 0, last = 0;
+  while (at + kPageHeaderSize <= bytes.size()) {
+    size_t body = 0;
+    const size_t segments = data[at + 26];
+    if (at + kPageHeaderSize + segments > bytes.size()) return -1;
+    for (size_t i = 0; i < segments; ++i) body += data[at + kPageHeaderSize + i];
+    last = at;
+    at += kPageHeaderSize + segments + body;
+  }
+  uint64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = granule << 8 | data[last + 6 + size_t(i)];
+  if (granule == ~uint64_t(0)) return -1;
+  return double(granule) / rate;
+}
+
+std::vector<std::string> damagedSoundFiles() {
+  std::vector<std::string> bad;
+  std::vector<char> bytes;
+  for (const std::string& path : filesUnder("sound", {".ogg", ".wav"})) {
+    const bool ok = readWholeFile(path, kMaxSampleFileBytes, bytes) &&
+                    (isOggStream(bytes) ? oggStreamIntact(bytes) && oggVorbisSeconds(bytes) >= 0 &&
+                                              oggVorbisSeconds(bytes) <= kMaxSampleSeconds
+                                        : isWaveFile(bytes));
+    if (!ok) bad.push_back(path);
+  }
+  // Songs are XM or IT modules, whole.
+  for (const std::string& path : filesUnder("music", {".xm", ".it"})) {
+    const bool ok = readWholeFile(path, kMaxSongFileBytes, bytes) && isXmOrIt(bytes) && moduleIntact(bytes);
+    if (!ok) bad.push_back(path);
+  }
+  return bad;
 }
 
 }  // namespace bf

@@ -18,6 +18,9 @@ constexpr int kFontColumns = 16;
 // busy frames): bounds memory when frames keep drawing over earlier ones
 // without covering them. The vertex ring must hold this many at once.
 constexpr size_t kMaxQueuedQuads = 8192;
+// The same with no window: each batch is waited for, and the driver's memory
+// for one batch grows with it (llvmpipe: about 10 KB a quad of busy frames).
+constexpr size_t kMaxQueuedQuadsOffscreen = 2048;
 
 uint8_t alphaByte(float alpha) {
   const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
@@ -159,7 +162,7 @@ ClipRect GlRenderer::clipRect() const {
 
 void GlRenderer::queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers) {
   batch_.add(texture, blend, clipRect(), quad, covers);
-  if (batch_.queuedQuads() > kMaxQueuedQuads) submit();
+  if (batch_.queuedQuads() > (waitOnSubmit_ ? kMaxQueuedQuadsOffscreen : kMaxQueuedQuads)) submit();
 }
 
 void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int frame,
@@ -256,7 +259,10 @@ void GlRenderer::flush() {
 void GlRenderer::submit() {
   if (!ready()) return;
   flush();
-  api_.Flush();
+  if (waitOnSubmit_)
+    api_.Finish();
+  else
+    api_.Flush();
 }
 
 bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {

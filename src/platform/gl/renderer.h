@@ -43,6 +43,12 @@ class GlRenderer {
   // flush, then lets the driver start on it (glFlush). Without a swap to do
   // that, a driver may hold every frame's work until the pixels are read.
   void submit();
+  // With no window (offscreen), nothing ever shows a frame or swaps, so the
+  // driver's queue of unrasterised work is bounded only by its own limits
+  // (Mesa's llvmpipe keeps several scenes of tens of megabytes each): then
+  // submit waits until the work is done (glFinish), so one batch is in
+  // flight at a time.
+  void setWaitOnSubmit(bool wait) { waitOnSubmit_ = wait; }
   // True while the screen holds drawing past the last frame end (so it is
   // not the last shown frame until the next endFrame).
   bool screenAhead() const { return screenAhead_; }
@@ -77,6 +83,7 @@ class GlRenderer {
   // Queues a quad; rasterises early when the queue grows past its bound.
   void queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers);
   bool screenAhead_ = false;
+  bool waitOnSubmit_ = false;
   bool backBufferKept_ = false;
   int presentedWidth_ = 0, presentedHeight_ = 0;
 

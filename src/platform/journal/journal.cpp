@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "platform/bounded_read.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
 
 namespace bf {
@@ -16,6 +16,16 @@ constexpr size_t kMaxAnswers = size_t(1) << 24;
 constexpr int64_t kMaxRepeat = 1 << 16;
 constexpr size_t kMaxFileBytes = size_t(256) << 20;
 constexpr size_t kMaxVariables = 4096;
+// The first line is read on its own, and only a journal's first line goes on.
+constexpr size_t kMaxFirstLine = 64;
+// The longest line after it: the variables line of kMaxVariables names fits.
+constexpr size_t kMaxLine = size_t(128) << 10;
+// Answers are held one by one, so a short line that repeats (with "*N" or
+// "=") could stand for many: the answers so far may number at most this many
+// per byte read, plus a start. Recorded games hold 1.2 to 1.6 answers a byte,
+// a paused game in a window (every frame "= : hash") at most about 6.
+constexpr size_t kAnswersPerByte = 8;
+constexpr size_t kAnswersAtStart = 4096;
 constexpr const char* kMagic = "brickfall-journal";
 
 char questionLetter(Question q) {
@@ -108,8 +118,8 @@ bool parseHex(std::string_view text, std::vector<uint8_t>& out) {
   return true;
 }
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-  std::vector<std::string_view> words;
+void splitWords(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -117,20 +127,10 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
     if (i > start) words.push_back(line.substr(start, i - start));
   }
-  return words;
 }
 
-// Parses one token into `answer` (a clock answer as its delta) and its repeat count.
-bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::string& why) {
-  repeat = 1;
-  if (const size_t star = word.find('*'); star != std::string_view::npos) {
-    if (!parseNumber(word.substr(star + 1), repeat) || repeat < 1 || repeat > kMaxRepeat) {
-      why = "bad repeat count in '" + std::string(word) + "'";
-      return false;
-    }
-    word = word.substr(0, star);
-  }
-  why = "unknown answer '" + std::string(word) + "'";
+// Parses one answer token (without its repeat count); a clock answer holds its delta.
+bool parseAnswer(std::string_view word, Answer& answer) {
   if (word.size() < 2) return false;
   answer = Answer{};
   switch (word[0]) {
@@ -161,30 +161,59 @@ bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::str
   return parseNumber(rest.substr(equals + 1), answer.value);
 }
 
+// Parses one token into `answer` and its repeat count; the reason (quoting
+// the token) is made only when it fails.
+bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::string& why) {
+  repeat = 1;
+  if (const size_t star = word.find('*'); star != std::string_view::npos) {
+    if (!parseNumber(word.substr(star + 1), repeat) || repeat < 1 || repeat > kMaxRepeat) {
+      why = "bad repeat count in " + quotedText(word);
+      return false;
+    }
+    word = word.substr(0, star);
+  }
+  if (parseAnswer(word, answer)) return true;
+  why = "unknown answer " + quotedText(word);
+  return false;
+}
+
 class Parser {
  public:
   Parser(Journal& out, JournalError& error) : out_(out), error_(error) {}
 
-  bool parse(std::string_view text) {
+  bool parse(LineReader& reader) {
     out_ = Journal{};
     int lineNumber = 0;
-    size_t position = 0;
-    while (position < text.size()) {
-      const size_t end = text.find('\n', position);
+    for (;;) {
+      std::string_view line;
+      const size_t maxLine = lineNumber == 0 ? kMaxFirstLine : kMaxLine;
+      const LineReader::Result got = reader.next(line, maxLine);
       ++lineNumber;
-      // The writer ends every line: a last line without its end was cut off.
-      if (end == std::string_view::npos) return fail(lineNumber, "the line is cut short (no line end)");
-      std::string_view line = text.substr(position, end - position);
-      position = end + 1;
+      switch (got) {
+        case LineReader::Result::Line: break;
+        case LineReader::Result::End:
+          if (lineNumber == 1) return fail(1, "empty file, not a brickfall journal");
+          if (!ended_) return fail(lineNumber - 1, "the journal stops before its end line (cut short?)");
+          return true;
+        // The writer ends every line: a last line without its end was cut off.
+        case LineReader::Result::CutShort:
+          if (lineNumber == 1) return fail(1, "not a brickfall journal");
+          return fail(lineNumber, "the line is cut short (no line end)");
+        case LineReader::Result::LineTooLong:
+          if (lineNumber == 1) return fail(1, "not a brickfall journal");
+          return fail(lineNumber, "a line longer than " + std::to_string(kMaxLine) + " bytes");
+        case LineReader::Result::FileTooLarge:
+          return fail(lineNumber, "too large for a journal (more than " +
+                                      std::to_string(kMaxFileBytes >> 20) + " MB)");
+        case LineReader::Result::ReadError: return fail(lineNumber, "cannot be read");
+      }
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      bytesRead_ = reader.consumed();
       if (!parseLine(line, lineNumber)) {
         error_.line = lineNumber;
         return false;
       }
     }
-    if (lineNumber == 0) return fail(1, "empty file, not a brickfall journal");
-    if (!ended_) return fail(lineNumber, "the journal stops before its end line (cut short?)");
-    return true;
   }
 
  private:
@@ -199,8 +228,9 @@ class Parser {
   }
 
   bool parseLine(std::string_view line, int lineNumber) {
+    std::vector<std::string_view>& words = words_;
+    splitWords(line, words);
     if (lineNumber == 1) {
-      const auto words = splitWords(line);
       if (words.size() != 2 || words[0] != kMagic) return reason("not a brickfall journal");
       int version = 0;
       if (!parseNumber(words[1], version) || version < 1) return reason("not a brickfall journal");
@@ -211,7 +241,6 @@ class Parser {
       out_.version = version;
       return true;
     }
-    const auto words = splitWords(line);
     if (words.empty() || words[0][0] == '#') return true;
     if (ended_) return reason("text after the end line");
     const std::string_view head = words[0];
@@ -229,7 +258,7 @@ class Parser {
     seenSeed_ = true;
     if (words[1] == "clock") return true;
     int64_t seed = 0;
-    if (!parseNumber(words[1], seed)) return reason("bad seed '" + std::string(words[1]) + "'");
+    if (!parseNumber(words[1], seed)) return reason("bad seed " + quotedText(words[1]));
     out_.seed = seed;
     return true;
   }
@@ -243,6 +272,9 @@ class Parser {
   }
 
   bool parseCheck(const std::vector<std::string_view>& words, int lineNumber) {
+    // The writer adds one every kJournalCheckInterval frames and one at the end.
+    if (out_.checks.size() >= out_.frames.size() / kJournalCheckInterval + 2)
+      return reason("more check lines than frames call for");
     JournalCheck check;
     if (words.size() != 2 || !parseHex(words[1], check.digests) ||
         check.digests.size() != out_.variables.size())
@@ -272,7 +304,9 @@ class Parser {
   bool append(const std::vector<Run>& runs) {
     size_t total = 0;
     for (const Run& run : runs) total += run.count;
-    if (out_.answers.size() + total > kMaxAnswers) return reason("too many answers for one journal");
+    if (out_.answers.size() + total > kMaxAnswers ||
+        out_.answers.size() + total > kAnswersAtStart + kAnswersPerByte * bytesRead_)
+      return reason("too many answers for one journal");
     for (const Run& run : runs) {
       for (size_t i = 0; i < run.count; ++i) {
         Answer answer = run.answer;
@@ -297,14 +331,14 @@ class Parser {
       return reason("a frame line ends with ' : ' and the state hash");
     JournalFrame frame;
     if (words[n - 1].size() != 8 || !parseHex(words[n - 1], hashBytes_))
-      return reason("bad state hash '" + std::string(words[n - 1]) + "'");
+      return reason("bad state hash " + quotedText(words[n - 1]));
     for (uint8_t byte : hashBytes_) frame.stateHash = frame.stateHash << 8 | byte;
 
     std::vector<Run> runs;
     if (words[0].size() > 1 && words[0][0] == '=') {
       size_t kept = 0;
       if (!parseNumber(words[0].substr(1), kept) || kept > previous_.size())
-        return reason("'" + std::string(words[0]) + "': the previous frame has " +
+        return reason(quotedText(words[0]) + ": the previous frame has " +
                       std::to_string(previous_.size()) + " tokens");
       runs.assign(previous_.begin(), previous_.begin() + long(kept));
       if (!parseTokens(words, 1, n - 2, runs)) return false;
@@ -316,7 +350,7 @@ class Parser {
       for (const Run& change : overrides) {
         while (cursor < runs.size() && !runs[cursor].answer.sameQuestion(change.answer)) ++cursor;
         if (cursor == runs.size())
-          return reason("'" + token(change.answer) + "' has no matching answer in the previous frame");
+          return reason(quotedText(token(change.answer)) + " has no matching answer in the previous frame");
         runs[cursor++] = change;
       }
     } else if (!parseTokens(words, 0, n - 2, runs)) {
@@ -355,6 +389,8 @@ class Parser {
   int32_t clock_ = 0;
   std::vector<Run> previous_;
   std::vector<uint8_t> hashBytes_;
+  std::vector<std::string_view> words_;
+  size_t bytesRead_ = 0;
 };
 
 }  // namespace
@@ -376,31 +412,31 @@ std::string describeQuestion(const Answer& a) {
 }
 
 bool parseJournal(std::string_view text, Journal& out, JournalError& error) {
-  Parser parser(out, error);
-  return parser.parse(text);
+  LineReader reader;
+  reader.openText(text, kMaxFileBytes);
+  return parseJournal(reader, out, error);
 }
 
 bool readJournalFile(const std::string& path, Journal& out, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = path + ": cannot open the journal: " + std::strerror(errno);
+  LineReader reader;
+  std::string why;
+  if (!reader.open(path, kMaxFileBytes, why)) {
+    error = shownText(path, kPathShownMax) + ": cannot read the journal: " + why;
     return false;
   }
-  std::string text;
-  char buffer[1 << 16];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    text.append(buffer, size_t(file.gcount()));
-    if (text.size() > kMaxFileBytes) {
-      error = path + ":1: too large for a journal";
-      return false;
-    }
-  }
-  JournalError why;
-  if (!parseJournal(text, out, why)) {
-    error = path + ":" + std::to_string(why.line) + ": " + why.message;
+  JournalError parsed;
+  if (!parseJournal(reader, out, parsed)) {
+    error = shownText(path, kPathShownMax) + ":" + std::to_string(parsed.line) + ": " + parsed.message;
     return false;
   }
   return true;
+}
+
+bool parseJournal(LineReader& reader, Journal& out, JournalError& error) {
+  Parser parser(out, error);
+  const bool ok = parser.parse(reader);
+  if (!ok) out = Journal{};
+  return ok;
 }
 
 bool journalBytesParse(const uint8_t* data, size_t size) {

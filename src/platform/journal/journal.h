@@ -30,6 +30,8 @@
 
 namespace bf {
 
+class LineReader;
+
 // The questions the game asks the platform, each answered by one number.
 enum class Question : uint8_t { Clock, MouseX, MouseY, MouseDown, MouseHit, KeyHit, Quit, FocusLost, Typed, Fact };
 
@@ -87,8 +89,14 @@ struct JournalError {
 };
 
 // Parses journal text. False with the line and the reason when it is damaged,
-// cut short or not a journal. Never throws; sizes are bounded.
+// cut short or not a journal. Never throws; the first line must name a journal
+// before anything else is looked at, and every line, count and the answers in
+// all (a few per byte of text) are bounded as they are read. Outside text in
+// a reason is quoted and shortened.
 bool parseJournal(std::string_view text, Journal& out, JournalError& error);
+
+// The same over the lines of a reader, so a file is parsed as it is read.
+bool parseJournal(LineReader& reader, Journal& out, JournalError& error);
 
 // Reads and parses a journal file; on failure `error` is one line "FILE:LINE: reason".
 bool readJournalFile(const std::string& path, Journal& out, std::string& error);

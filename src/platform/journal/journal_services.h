@@ -10,6 +10,7 @@
 #include "platform/journal/journal.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 
 namespace bf {
 
@@ -30,7 +31,12 @@ class RecordingInput : public Input {
   int keyHit(int key) override { return log(Question::KeyHit, key, inner_->keyHit(key)); }
   void flushMouse() override { inner_->flushMouse(); }
   void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
-  bool quitRequested() override { return log(Question::Quit, 0, inner_->quitRequested()) != 0; }
+  // A stop signal is part of the answer the game acts on, so the journal keeps
+  // it and a game ended by one replays to the same end.
+  bool quitRequested() override {
+    const bool quit = inner_->quitRequested() || stopSignalled();
+    return log(Question::Quit, 0, quit) != 0;
+  }
   int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
   int typedCharacter() override { return log(Question::Typed, 0, inner_->typedCharacter()); }
   int outsideFact(int question, int value) override {

@@ -25,6 +25,7 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
     : window_(std::move(window)) {
   window_->makeCurrent();
   renderer_.init(sdlGlProcAddress, window_->screenWidth(), window_->screenHeight(), error);
+  renderer_.setWaitOnSubmit(window_->mode() == WindowMode::Offscreen);
   if (window_->mode() != WindowMode::Offscreen) {
     window_->setRepaint([this] { showScreen(true); });
     SDL_DisplayMode mode;

@@ -41,6 +41,30 @@ TEST(LetterboxTest, FitsTheScreenKeepingItsAspect) {
   }
 }
 
+// The window with openbox's frame (1, 1, 20, 5) must fit whole on the desktop:
+// a desktop whose height is a multiple of 480 takes the next scale down.
+TEST(LetterboxTest, FramedWindowTakesTheLargestScaleWhoseFrameFitsCentred) {
+  struct Case {
+    int areaX, areaY, areaW, areaH;
+    int scale, frameX, frameY;
+  };
+  const Case cases[] = {
+      {0, 0, 1280, 960, 1, 319, 227},   {0, 0, 2560, 1440, 2, 639, 227},
+      {0, 0, 1920, 1080, 2, 319, 47},   {0, 0, 1366, 768, 1, 362, 131},
+      {0, 0, 1282, 985, 2, 0, 0},       {0, 0, 1281, 985, 1, 319, 240},
+      {100, 30, 1820, 1050, 2, 369, 62}, {0, 0, 600, 400, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const FramedPlacement p = placeFramedWindow(c.areaX, c.areaY, c.areaW, c.areaH, 20, 1, 5, 1, 640, 480);
+    SCOPED_TRACE(std::to_string(c.areaW) + "x" + std::to_string(c.areaH));
+    EXPECT_EQ(p.scale, c.scale);
+    EXPECT_EQ(p.width, 640 * c.scale);
+    EXPECT_EQ(p.height, 480 * c.scale);
+    EXPECT_EQ(p.frameX, c.frameX);
+    EXPECT_EQ(p.frameY, c.frameY);
+  }
+}
+
 TEST(LetterboxTest, WholeScaleThatFitsIsAtLeastOne) {
   EXPECT_EQ(wholeScaleThatFits(1920, 1050, 640, 480), 2);
   EXPECT_EQ(wholeScaleThatFits(2560, 1400, 640, 480), 2);

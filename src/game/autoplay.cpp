@@ -23,6 +23,15 @@ constexpr float kHandSpeed = 2.2f;
 // The furthest from the paddle's centre the player lets a ball land, as a
 // share of the half-width.
 constexpr float kSafeReach = 0.75f;
+// How far from the paddle's centre the player lets a ball land when its
+// return is aimed at a brick along the traced path.
+constexpr float kAimReach = 0.9f;
+// Game seconds without a broken brick after which the returns are drawn at
+// random instead of along the traced paths.
+constexpr float kTracedPatience = 45.0f;
+// A ball within about 6 degrees of level for this long is bent down.
+constexpr float kFlatSine = 0.1f;
+constexpr float kFlatSeconds = 1.0f;
 
 // Folds a straight path's x back between the side walls, as the bounces would.
 float foldBetweenWalls(float x) {
@@ -61,6 +70,41 @@ Landing predictLanding(const Ball& ball, float speed) {
   return landing;
 }
 
+// How far a ball leaving the paddle line at x, at `degrees` (90 straight up),
+// travels until it meets a breakable brick (-1: it comes back down to the
+// paddle first, or goes on too long), following
+// its path off the side walls, the top and the bricks that do not break.
+// Bricks are taken as the cells they fill, the ball as its centre.
+int pathToBreakable(const GameState& g, float x, float degrees) {
+  float dx = cosDeg(degrees);
+  float dy = -sinDeg(degrees);
+  float y = kPaddleLine;
+  int col = -1, row = -1;
+  constexpr float kStep = 2.0f;
+  for (int i = 0; i < 2000; ++i) {
+    const float oldX = x, oldY = y;
+    const int oldCol = col, oldRow = row;
+    x += dx * kStep;
+    y += dy * kStep;
+    if (x < kLeftWall) x = 2.0f * kLeftWall - x, dx = -dx;
+    if (x > kRightWall) x = 2.0f * kRightWall - x, dx = -dx;
+    if (y < kLeftWall) y = 2.0f * kLeftWall - y, dy = -dy;
+    if (y > kPaddleLine) return -1;
+    col = int(x) / 32;
+    row = int(y) / 16;
+    if (col < 0 || col >= kPlayedCells || row < 0 || row >= kPlayedCells) continue;
+    const int kind = g.brickGrid[col][row];
+    if (kind == 0) continue;
+    if (isBreakable(kind)) return int(float(i) * kStep);
+    // A brick that stays: off its side when the path crossed into its column,
+    // else off its top or bottom.
+    if (col != oldCol) dx = -dx;
+    else dy = -dy;
+    x = oldX, y = oldY, col = oldCol, row = oldRow;
+  }
+  return -1;
+}
+
 }  // namespace
 
 AutoPlayer::AutoPlayer(std::shared_ptr<Input> wrapped) : wrapped_(std::move(wrapped)) {
@@ -78,7 +122,7 @@ uint32_t AutoPlayer::nextRandom() {
 
 int AutoPlayer::mouseDown(int button) {
   if (button == kMouseLeft) return leftDown_ ? 1 : 0;
-  if (button == kMouseRight) return 0;
+  if (button == kMouseRight) return rightDown_ ? 1 : 0;
   return wrapped_->mouseDown(button);
 }
 
@@ -151,19 +195,49 @@ AutoPlayer::Plan AutoPlayer::plan() {
   }
 
   if (first && !chase) {
-    // Aim: send the ball at the lowest breakable brick it can reach, straight
-    // or off a side wall, by choosing where on the paddle it lands (straight
-    // up at the centre, 52 degrees off vertical at the ends). The paddle
+    // Aim by choosing where on the paddle the ball lands (straight up at the
+    // centre, 52 degrees off vertical at the ends): a falling ball is sent
+    // along a traced path to a brick; while it still rises the paddle waits
+    // where it would send it at the lowest brick in plain view. The paddle
     // cannot pass its limits, which rules out some landings near the walls.
     const float lowest = std::trunc(halfWidth);
     const float highest = std::trunc(640.0f - halfWidth);
     auto paddleFor = [&](float t) { return firstLanding.x - t * halfWidth; };
-    auto fits = [&](float t) {
-      return std::abs(t) <= kSafeReach && paddleFor(t) >= lowest && paddleFor(t) <= highest;
+    auto fitsWithin = [&](float t, float reach) {
+      return std::abs(t) <= reach && paddleFor(t) >= lowest && paddleFor(t) <= highest;
     };
+    auto fits = [&](float t) { return fitsWithin(t, kSafeReach); };
+    float reach = kSafeReach;
     float t = 0.0f;
     bool aimed = false;
-    if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
+    const bool falling = -sinDeg(first->angle) > 0.02f;
+    if (!falling) aimedBall_ = nullptr;
+    if (falling) {
+      // One aim per approach of each ball, kept while it comes down: a return
+      // whose path (off the walls and the bricks that stay) meets a breakable
+      // brick, drawn at random among all such, so that no brick is left out
+      // of reach for long; a random return when none does from this landing.
+      if (aimedBall_ != first) {
+        float hits[41];
+        int hitCount = 0;
+        for (int i = 0; i <= 40; ++i) {
+          const float tried = (float(i) / 20.0f - 1.0f) * kAimReach;
+          if (fitsWithin(tried, kAimReach) &&
+              pathToBreakable(g, firstLanding.x, 90.0f - 52.0f * tried) >= 0)
+            hits[hitCount++] = tried;
+        }
+        // The traced paths leave out the ball's size and the other balls: when
+        // they have found nothing for a while, any return is as good a try.
+        const bool tracedFails = sinceBrickBroke_ > kTracedPatience;
+        freshAim_ = hitCount > 0 && !tracedFails
+                        ? hits[nextRandom() % uint32_t(hitCount)]
+                        : (float(nextRandom() % 2001) / 1000.0f - 1.0f) * kAimReach;
+        aimedBall_ = first;
+      }
+      reach = kAimReach;
+      t = fitsWithin(freshAim_, reach) ? freshAim_ : -freshAim_;
+      aimed = true;
+    } else if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
       float bestY = -1.0f;
       for (int col = 0; col < kPlayedCells; ++col) {
         for (int row = kPlayedCells - 1; row >= 0; --row) {
@@ -192,7 +266,7 @@ AutoPlayer::Plan AutoPlayer::plan() {
       t += aimBias_;
       if (!fits(t)) t = -t;
     }
-    t = std::clamp(t, -kSafeReach, kSafeReach);
+    t = std::clamp(t, -reach, reach);
     result.paddleX = paddleFor(t);
   } else if (chase) {
     result.paddleX = chaseX;
@@ -208,7 +282,26 @@ AutoPlayer::Plan AutoPlayer::plan() {
 void AutoPlayer::think() {
   const GameState& g = game();
   leftDown_ = false;
+  rightDown_ = false;
   if (g.paused == 1 || g.lives == 0) return;
+
+  if (g.level != lastLevel_ || g.bricksLeft < lastBricksLeft_) sinceBrickBroke_ = 0.0f;
+  else sinceBrickBroke_ += g.frameDelta;
+  lastLevel_ = g.level;
+  lastBricksLeft_ = g.bricksLeft;
+
+  // A ball flying (almost) level can cross the field between the walls and
+  // the bricks for ever without coming down: after a second of that the
+  // player holds the right button, which turns the balls toward the paddle.
+  bool flat = false;
+  for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
+    const auto object = entries.nextObject();
+    if (!object) continue;
+    const auto& ball = static_cast<const Ball&>(*object);
+    if (ball.launched == 1 && ball.held == 0 && std::abs(sinDeg(ball.angle)) < kFlatSine) flat = true;
+  }
+  flatSeconds_ = flat ? flatSeconds_ + g.frameDelta : 0.0f;
+  rightDown_ = flatSeconds_ > kFlatSeconds && g.force >= 1.0f;
 
   const Plan next = plan();
 

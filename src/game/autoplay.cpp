@@ -31,6 +31,8 @@ constexpr float kAimReach = 0.9f;
 constexpr float kTracedPatience = 45.0f;
 // A ball within about 6 degrees of level for this long is bent down.
 constexpr float kFlatSine = 0.1f;
+// The direction a served ball leaves in (degrees, 90 straight up).
+constexpr float kServeDegrees = 60.0f;
 constexpr float kFlatSeconds = 1.0f;
 
 // Folds a straight path's x back between the side walls, as the bounces would.
@@ -72,35 +74,37 @@ Landing predictLanding(const Ball& ball, float speed) {
 
 // How far a ball leaving the paddle line at x, at `degrees` (90 straight up),
 // travels until it meets a breakable brick (-1: it comes back down to the
-// paddle first, or goes on too long), following
-// its path off the side walls, the top and the bricks that do not break.
-// Bricks are taken as the cells they fill, the ball as its centre.
+// paddle first, or goes on too long), following its path off the side walls,
+// the top and the bricks that stay. Bricks are taken as the cells they fill;
+// the ball meets one when its leading edge, across or along, enters it.
 int pathToBreakable(const GameState& g, float x, float degrees) {
   float dx = cosDeg(degrees);
   float dy = -sinDeg(degrees);
   float y = kPaddleLine;
-  int col = -1, row = -1;
   constexpr float kStep = 2.0f;
+  constexpr float kBallRadius = 5.0f;
+  auto kindAt = [&](float px, float py) {
+    const int col = int(std::floor(px / 32.0f)), row = int(std::floor(py / 16.0f));
+    if (col < 0 || col >= kPlayedCells || row < 0 || row >= kPlayedCells) return 0;
+    return int(g.brickGrid[col][row]);
+  };
   for (int i = 0; i < 2000; ++i) {
     const float oldX = x, oldY = y;
-    const int oldCol = col, oldRow = row;
     x += dx * kStep;
     y += dy * kStep;
     if (x < kLeftWall) x = 2.0f * kLeftWall - x, dx = -dx;
     if (x > kRightWall) x = 2.0f * kRightWall - x, dx = -dx;
     if (y < kLeftWall) y = 2.0f * kLeftWall - y, dy = -dy;
     if (y > kPaddleLine) return -1;
-    col = int(x) / 32;
-    row = int(y) / 16;
-    if (col < 0 || col >= kPlayedCells || row < 0 || row >= kPlayedCells) continue;
-    const int kind = g.brickGrid[col][row];
-    if (kind == 0) continue;
-    if (isBreakable(kind)) return int(float(i) * kStep);
-    // A brick that stays: off its side when the path crossed into its column,
+    const int across = kindAt(x + std::copysign(kBallRadius, dx), y);
+    const int along = kindAt(x, y + std::copysign(kBallRadius, dy));
+    if (across == 0 && along == 0) continue;
+    if (isBreakable(across) || isBreakable(along)) return int(float(i) * kStep);
+    // A brick that stays: off its side when the leading edge across met it,
     // else off its top or bottom.
-    if (col != oldCol) dx = -dx;
+    if (across != 0) dx = -dx;
     else dy = -dy;
-    x = oldX, y = oldY, col = oldCol, row = oldRow;
+    x = oldX, y = oldY;
   }
   return -1;
 }
@@ -155,12 +159,14 @@ AutoPlayer::Plan AutoPlayer::plan() {
   const Ball* first = nullptr;
   Landing firstLanding;
   bool waiting = false;
+  const Ball* waitingBall = nullptr;
   for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
     const auto object = entries.nextObject();
     if (!object) continue;
     const auto& ball = static_cast<const Ball&>(*object);
     if (ball.launched == 0 || ball.held == 1) {
       waiting = true;
+      waitingBall = &ball;
       continue;
     }
     const Landing landing = predictLanding(ball, speed);
@@ -271,11 +277,27 @@ AutoPlayer::Plan AutoPlayer::plan() {
   } else if (chase) {
     result.paddleX = chaseX;
   } else if (waiting) {
-    result.paddleX = float(g.paddleX);
+    // A ball resting or held on the paddle leaves at a set angle from a set
+    // place on it: the paddle first goes where that path meets a brick.
+    if (waitAimedBall_ != waitingBall) {
+      waitAimedBall_ = waitingBall;
+      const bool held = waitingBall->launched == 1;
+      const float offset = held ? waitingBall->x - float(g.paddleX) : 0.0f;
+      const float degrees = held ? waitingBall->angle : kServeDegrees;
+      float hits[160];
+      int hitCount = 0;
+      for (float p = std::trunc(halfWidth); p <= 640.0f - halfWidth && hitCount < 160; p += 4.0f)
+        if (pathToBreakable(g, p + offset, degrees) >= 0) hits[hitCount++] = p;
+      waitAim_ = hitCount > 0 ? hits[nextRandom() % uint32_t(hitCount)] : float(g.paddleX);
+    }
+    result.paddleX = waitAim_;
   }
 
+  if (!waiting) waitAimedBall_ = nullptr;
   result.waiting = waiting;
-  result.press = waiting && waitFrames_ >= patience_;
+  // The press once the paddle is there (or has taken long enough to get there).
+  const bool placed = !waiting || first || chase || std::abs(float(g.paddleX) - result.paddleX) <= 3.0f;
+  result.press = waiting && waitFrames_ >= patience_ && (placed || waitFrames_ >= patience_ + 90);
   return result;
 }
 

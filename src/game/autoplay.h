@@ -60,6 +60,9 @@ class AutoPlayer : public Input {
   // The aim drawn for the ball now coming down, and that ball (compared, never read).
   const void* aimedBall_ = nullptr;
   float freshAim_ = 0.0f;
+  // Where the paddle takes a resting or held ball before letting it go, and that ball.
+  float waitAim_ = 320.0f;
+  const void* waitAimedBall_ = nullptr;
   // Game seconds since a brick last broke on this level.
   float sinceBrickBroke_ = 0.0f;
   int lastBricksLeft_ = -1;

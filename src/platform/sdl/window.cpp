@@ -145,8 +145,10 @@ void SdlWindow::makeCurrent() {
 void SdlWindow::show() {
   if (mode_ == WindowMode::Offscreen) return;
   if (mode_ == WindowMode::Windowed && askWindowManager_) {
-    // Asked before the window is mapped, so that it appears at its size.
-    frameKnown_ = askX11Frame(window_, 250, frame_);
+    // Asked before the window is mapped, so that it appears at its size. An
+    // X server without such a window manager puts no frame around it.
+    if (!x11ManagerTellsFrames(window_)) frameKnown_ = true;
+    else frameKnown_ = askX11Frame(window_, 250, frame_);
     if (frameKnown_) placeWindowed();
   }
   SDL_ShowWindow(window_);
@@ -206,6 +208,7 @@ bool SdlWindow::setFullScreen(bool on) {
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowResizable(window_, SDL_TRUE);
     // A game started full screen learns the frame as the manager puts it back.
+    if (!frameKnown_ && askWindowManager_ && !x11ManagerTellsFrames(window_)) frameKnown_ = true;
     if (!frameKnown_) learnFrame(300);
     placeWindowed();
   }

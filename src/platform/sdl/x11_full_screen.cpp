@@ -88,6 +88,35 @@ bool readFrameExtents(const X11Calls& x, ::Display* display, ::Window xwindow, A
 
 }  // namespace
 
+bool x11ManagerTellsFrames(SDL_Window* window) {
+  ::Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!x11Window(window, display, xwindow)) return false;
+  const X11Calls& x = x11();
+  if (!x.loaded) return false;
+  // The manager lists what it supports on the root window (_NET_SUPPORTED).
+  const Atom supported = x.internAtom(display, "_NET_SUPPORTED", False);
+  const Atom wanted = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
+  bool found = false;
+  long offset = 0;
+  for (int chunk = 0; chunk < 64 && !found; ++chunk) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = x.getWindowProperty(display, DefaultRootWindow(display), supported, offset, 256,
+                                           False, XA_ATOM, &type, &format, &count, &after, &data);
+    if (status == Success && data != nullptr && type == XA_ATOM && format == 32) {
+      const long* atoms = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i < count; ++i) found = found || Atom(atoms[i]) == wanted;
+    }
+    if (data != nullptr) x.free(data);
+    if (status != Success || after == 0) break;
+    offset += 256;
+  }
+  return found;
+}
+
 bool askX11Frame(SDL_Window* window, int waitMs, WindowFrame& frame) {
   ::Display* display = nullptr;
   ::Window xwindow = 0;

@@ -25,4 +25,9 @@ struct WindowFrame {
 // answer came; the frame is then left as it was.
 bool askX11Frame(SDL_Window* window, int waitMs, WindowFrame& frame);
 
+// True when the window is an X11 window and a window manager runs that says
+// what frame it puts around windows (_NET_FRAME_EXTENTS in _NET_SUPPORTED).
+// Without one there is no frame to wait for.
+bool x11ManagerTellsFrames(SDL_Window* window);
+
 }  // namespace bf

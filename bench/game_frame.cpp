@@ -17,10 +17,10 @@
 #include "entities/particle.h"
 #include "game/frame_loop.h"
 #include "game/frame_steps.h"
-#include "game/game_state.h"
 #include "game/start_up.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "game/frame_loop.h"
-#include "game/game_state.h"
 #include "game/start_up.h"
 #include "platform/headless/headless.h"
 #include "platform/image.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -8,15 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "game/autoplay.h"
-#include "game/demo_run.h"
-#include "game/game_state.h"
-#include "game/journal_session.h"
+#include "app/autoplay.h"
+#include "app/demo_run.h"
+#include "app/journal_session.h"
+#include "app/options.h"
+#include "app/state_dump.h"
+#include "app/test_scene.h"
 #include "game/run.h"
-#include "game/settings.h"
-#include "game/high_scores.h"
-#include "game/state_dump.h"
-#include "options.h"
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
@@ -25,7 +23,10 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/timings.h"
-#include "test_scene.h"
+#include "player/high_scores.h"
+#include "player/player_extras.h"
+#include "player/settings.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 
@@ -182,9 +183,11 @@ int main(int argc, char** argv) {
   bf::RunOptions options;
   options.seed = cli.seed;
   options.maxFrames = cli.frames;
-  options.dumpStatePath = absolute(cli.dumpState);
-  options.extras.settings = settings;
-  options.extras.settingsPath = settingsPath;
+  const std::string dumpPath = absolute(cli.dumpState);
+  bf::dumpStateWhenRunEnds(options, dumpPath);
+  bf::PlayerExtras extras;
+  extras.settings = settings;
+  extras.settingsPath = settingsPath;
 
   // A damaged journal is reported before any window opens.
   bf::GameReplay replay;
@@ -192,10 +195,12 @@ int main(int argc, char** argv) {
   if (replaying && !replay.load(cli.replay, error)) return fail(error);
   const std::string replayPath = absolute(cli.replay);
   const std::string recordPath = absolute(cli.record);
-  // Only a person's own games enter the high-score table.
-  const bool personPlays = !cli.autoplay && !cli.demo && !replaying && !cli.headless;
-  options.extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
-  options.extras.defaultName = loginName();
+  // Only a person's own games enter the high-score table and show what to do
+  // first: in a demo, the game the person takes over.
+  const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
+  extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  extras.showHints = personPlays;
+  extras.defaultName = loginName();
 
   if (!enterDataDir(cli.dataDir, !cli.testScene, error)) return fail(error);
   // While the window and the renderer start, a second core decodes the
@@ -233,8 +238,10 @@ int main(int argc, char** argv) {
 
   // A stop signal during the window and renderer start-up: nothing to finish yet.
   if (bf::stopSignalled()) bf::endProgram(0);
+  bf::installPlayerHooks(&extras);
+  extras.applySoundSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
-             : cli.demo   ? bf::runDemo(options, [] {
+             : cli.demo   ? bf::runDemo(options, extras, [] {
                                 confinePointerWhilePlaying();
                                 return true;
                               })
@@ -244,7 +251,7 @@ int main(int argc, char** argv) {
   if (replaying && !replay.finish()) {
     std::fprintf(stderr, "brickfall: %s\n", replay.report().c_str());
     // The replay's own state where it stopped, for comparing with a run of the recording build.
-    if (options.dumpStatePath.empty()) {
+    if (dumpPath.empty()) {
       const std::string dump = replayPath + ".frame" + std::to_string(replay.frames()) + ".json";
       if (bf::writeStateDump(dump, replay.frames()))
         std::fprintf(stderr, "brickfall: the replay's state at frame %d is in %s\n", replay.frames(),

@@ -4,12 +4,16 @@
 # Pause key shows "P a u s e" and freezes the picture, the pointer is held in
 # the window only while playing, minimising pauses, Escape leaves with exit
 # code 0, and the recorded windowed game replays headless to the same state.
-# Screenshot checks look at regions and colours, never at exact images.
+# Escape with a score for the table first asks the name; a second Escape leaves
+# with it kept. Screenshot checks look at regions and colours, never at exact images.
 set -euo pipefail
 binary=$(realpath "${1:-build/brickfall}")
 out=$(realpath -m "${2:-$(mktemp -d)}")
 mkdir -p "$out"
-rm -f "$out"/*.png "$out"/window.rec "$out"/*.json
+rm -rf "$out"/*.png "$out"/window.rec "$out"/*.json "$out/home"
+# The player's own files stay out of it: an empty table, so any score makes it.
+export HOME="$out/home" XDG_DATA_HOME= XDG_CONFIG_HOME= USER=tester
+mkdir -p "$HOME"
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -euo pipefail
@@ -46,9 +50,13 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   xdotool windowminimize "$id"; sleep 0.6
   xdotool windowactivate "$id" 2>/dev/null || xdotool windowmap "$id"; sleep 0.8
   shot back-1; sleep 0.5; shot back-2
+  # The score makes the empty table: Escape asks the name first, a second Escape leaves.
+  xdotool key Escape; sleep 0.6
+  shot escape-name
+  kill -0 $game 2>/dev/null || { echo "brickfall left on Escape without asking the name"; exit 1; }
   xdotool key Escape
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi
+  if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on the second Escape"; kill $game; exit 1; fi
   wait $game
 
   # The demo: the built-in player with "DEMO" shown; a key hands over a game.
@@ -111,6 +119,8 @@ grep -q '"score":[1-9]' "$out/window.json" || fail "the clicked ball broke no br
 grep -q 'd2=1' "$out/window.rec" || fail "no held right button in the journal"
 grep -q 'f=[12]' "$out/window.rec" || fail "no focus loss in the journal"
 grep -q '"paused":1' "$out/window.json" || fail "the game was not left paused after minimising"
+grep -q '"lives":0' "$out/window.json" || fail "Escape did not end the game for the name entry"
+grep -q 'tester' "$HOME/.local/share/brickfall/scores" || fail "the game left by Escape is not in the table"
 
 # The windowed game replays headless to the same state.
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$binary" --headless --replay "$out/window.rec" \

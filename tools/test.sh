@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
 stage "packages"
 bash tools/deps.sh
+stage "layout"
+bash tools/check_layout.sh
 stage "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WERROR=ON >/dev/null
 ninja -C build
@@ -30,6 +32,8 @@ stage "desktop window check"
 bash tools/desktop_window_check.sh build/brickfall
 stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
+stage "desktop seed check"
+bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
 stage "sanitizer build and tests"

@@ -4,9 +4,9 @@
 
 #include "entities/brick_sweep.h"
 #include "entities/trail.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace bf {
 

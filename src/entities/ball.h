@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "entities/family_bases.h"
+#include "state/family_bases.h"
 
 namespace bf {
 

@@ -1,7 +1,7 @@
 #include "entities/brick_field_drawing.h"
 
-#include "game/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

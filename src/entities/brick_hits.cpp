@@ -2,9 +2,9 @@
 
 #include "entities/capsule.h"
 #include "entities/particle.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

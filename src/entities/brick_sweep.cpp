@@ -4,8 +4,8 @@
 
 #include "entities/ball.h"
 #include "entities/brick_hits.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

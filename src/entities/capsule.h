@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "entities/capsule_effects.h"
-#include "entities/family_bases.h"
+#include "state/family_bases.h"
 
 namespace bf {
 

@@ -3,10 +3,9 @@
 #include "entities/ball.h"
 #include "entities/brick_hits.h"
 #include "entities/particle.h"
-#include "game/frame_steps.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

@@ -6,9 +6,10 @@
 #include "entities/particle.h"
 #include "entities/trail.h"
 #include "game/frame_steps.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 #include "support/delta_clock.h"
 
 namespace bf {
@@ -59,7 +60,7 @@ void runPlayingSteps(GameState& g) {
   Ball::updateAll(g.ballList);
   Particle::updateAll(g.particleList);
   if (g.ballCount <= 0) loseLife();
-  drawPlayerNote();
+  playerHooks().drawNote();
 
   setAlpha(1.0f);
   setRotation(0.0f);
@@ -85,17 +86,24 @@ bool runFrame() {
   GameState& g = game();
   DeltaClock::update(g.frameDelta, g.lastFrameMs);
   FSOUND_Update();
-  // Closing the window counts as Escape.
-  if (keyHit(kKeyEscape) != 0 || appQuitRequested()) g.exitFrameLoop = 1;
+  // Closing the window counts as Escape. Escape in play may end the game
+  // first, so that a score worth keeping reaches the table before leaving.
+  const bool escape = keyHit(kKeyEscape) != 0;
+  if (escape || appQuitRequested()) {
+    if (escape && g.lives > 0 && playerHooks().escapeEndsGame())
+      g.lives = 0;
+    else
+      g.exitFrameLoop = 1;
+  }
 
   if (g.paused == 0 && g.lives != 0) runPlayingSteps(g);
 
   checkPauseToggle();
   checkMagnetKey();
-  checkPlayerKeys();
+  playerHooks().keysStep();
   if (g.paused == 1) moveMouse(g.paddleX, kPointerY);
   if (g.lives == 0) {
-    updateGameOverScreen();
+    playerHooks().gameOverStep();
     drawGameOver();
   }
   checkWarpDrop();

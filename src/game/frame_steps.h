@@ -37,7 +37,4 @@ void drawGameOver();
 // While ten or fewer bricks are left, a warp capsule every 10 s of play.
 void checkWarpDrop();
 
-// Replaces a stopwatch by a fresh one: reading 0, running, counting up, speed 1.
-void restartStopwatch(Stopwatch& stopwatch);
-
 }  // namespace bf

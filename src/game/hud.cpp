@@ -1,8 +1,9 @@
 #include <string>
 
 #include "game/frame_steps.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 
@@ -31,7 +32,7 @@ void drawGameOver() {
   setColor(255, 255, 255);
   drawText("Game Over ", 278, 240);
   drawText("Press ESC To End ", 250, 260);
-  drawGameOverExtras();
+  playerHooks().drawGameOver();
   flip(0);
 }
 

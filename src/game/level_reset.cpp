@@ -1,7 +1,7 @@
 #include "game/frame_loop.h"
 #include "game/frame_steps.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 

@@ -1,12 +1,10 @@
 #include "entities/ball.h"
 #include "entities/capsule.h"
 #include "game/frame_steps.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
-
-void restartStopwatch(Stopwatch& stopwatch) { stopwatch = Stopwatch::create(0, 1, 1, 1.0f); }
 
 void loseLife() {
   GameState& g = game();

@@ -1,7 +1,8 @@
 #include "game/frame_steps.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace bf {
 
@@ -9,7 +10,7 @@ void checkPauseToggle() {
   GameState& g = game();
   // The middle button is read only when the Pause key reports nothing; P
   // pauses like the Pause key, except while a name is typed.
-  const bool pressed = keyHit(kKeyPause) != 0 || (keyHit(kKeyP) != 0 && !namingInProgress()) ||
+  const bool pressed = keyHit(kKeyPause) != 0 || (keyHit(kKeyP) != 0 && !playerHooks().keysTaken()) ||
                        mouseHit(kMouseMiddle) != 0;
   // Leaving the window (focus lost, minimised) pauses like the Pause key, but
   // never resumes: a paused game stays paused, whatever else was pressed.
@@ -30,8 +31,8 @@ void togglePause() {
     stopwatch->pause(stopwatch->running);
 
   drawText("P a u s e", 283, 280);
-  // The seed, so that a player can share this game.
-  drawSeedLine();
+  // What the program adds to the pause screen (the seed, so a game can be shared).
+  playerHooks().drawPause();
   flip(0);
   // The click that toggled neither serves a ball nor toggles again.
   flushMouse();

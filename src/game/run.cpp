@@ -1,13 +1,11 @@
 #include "game/run.h"
 
-#include <cstdio>
-
 #include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "game/start_up.h"
-#include "game/state_dump.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {
@@ -17,13 +15,9 @@ void stopMusic() {
   FMUSIC_FreeSong(game().song);
 }
 
-// Writes the dump if one was asked for; the exit code `code` unless that fails.
+// Tells the caller the run has ended; the exit code `code` unless it objects.
 int finish(const RunOptions& options, int frames, int code) {
-  if (!options.dumpStatePath.empty() && !writeStateDump(options.dumpStatePath, frames)) {
-    std::fprintf(stderr, "brickfall: cannot write state dump %s\n",
-                 options.dumpStatePath.c_str());
-    return 1;
-  }
+  if (options.runEnd && !options.runEnd(frames)) return 1;
   return code;
 }
 
@@ -31,8 +25,7 @@ int finish(const RunOptions& options, int frames, int code) {
 
 int runGame(const RunOptions& options) {
   resetGame();
-  game().extras = options.extras;
-  applySoundSettings();
+  playerHooks().newGame();
   if (int code = startUp(options.seed); code != 0) return code;
   if (!beginLevel()) return 1;
 
@@ -54,7 +47,7 @@ int runGame(const RunOptions& options) {
     if (goOn) continue;
 
     stopMusic();
-    if (game().extras.playAgain && !appQuitRequested()) {
+    if (playerHooks().playAgain() && !appQuitRequested()) {
       if (!startNewGame()) return finish(options, frames, 1);
       continue;
     }

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "entities/ball.h"
-#include "game/game_state.h"
+#include "game/player_hooks.h"
 #include "levels/level_loading.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "state/game_state.h"
 #include "support/delta_clock.h"
 
 namespace bf {
@@ -56,6 +57,12 @@ const std::array<Picture, 25> kPictures = {{
 const std::array<const char*, 3> kSongs = {
     "music/QT_WIRE.XM", "music/QT_XEWAY.IT", "music/zr_earth.xm"};
 
+// A game's seed when none was given: one that differs at every launch in a
+// window, the clock reading in headless runs (the clock counts from the
+// program's start, so in a window its reading is nearly the same every time).
+// A journal records both answers like every other reading.
+int64_t newGameSeed() { return outsideFact(kFactFreshSeed, milliseconds()); }
+
 // A brick look number 1..9 that differs from every earlier one.
 int drawDistinctLook(std::initializer_list<int> taken) {
   for (;;) {
@@ -74,7 +81,6 @@ bool startNewGame() {
   for (size_t i = 0; i < kPictures.size(); ++i) pictures[i] = game().*kPictures[i].handle;
   const GameState& old = game();
   const int32_t samples[4] = {old.popSample, old.explosionSample, old.brokenSample, old.powerSample};
-  PlayerExtras extras = old.extras;
 
   resetGame();
   GameState& g = game();
@@ -89,15 +95,9 @@ bool startNewGame() {
   g.warpStopwatch = Stopwatch::create(0, 1, 1, 1.0f);
   g.lives = 3;
 
-  extras.stage = PlayerExtras::Stage::NotShown;
-  extras.playAgain = false;
-  extras.markedPlace = -1;
-  extras.helpShown = false;
-  extras.pausedForHelp = false;
-  // A new seed from the clock, which a journal records like every reading.
-  extras.seed = int64_t(milliseconds());
-  g.extras = extras;
-  seedRandom(g.extras.seed);
+  playerHooks().newGame();
+  g.seed = newGameSeed();
+  seedRandom(g.seed);
   return beginLevel();
 }
 
@@ -114,8 +114,8 @@ int startUp(std::optional<int64_t> seed) {
   setAutoMidHandle(1);
   hideMouse();
   setMaskColor(255, 0, 255);
-  g.extras.seed = seed ? *seed : int64_t(milliseconds());
-  seedRandom(g.extras.seed);
+  g.seed = seed ? *seed : newGameSeed();
+  seedRandom(g.seed);
   FSOUND_Init(44000, 256, 0);
   onExit(FSOUND_Close);
 

@@ -19,7 +19,7 @@ int startUp(std::optional<int64_t> seed);
 bool beginLevel();
 
 // Play again: a fresh game from level 1 with three lives and a new seed,
-// keeping the loaded pictures and samples and the player's extras.
+// keeping the loaded pictures and samples; the player hooks hear of it.
 bool startNewGame();
 
 // Prints "brickfall: cannot load picture PATH" to stderr.

@@ -1,8 +1,8 @@
 #include "levels/level_patterns.h"
 
-#include "game/game_state.h"
 #include "levels/level_texts.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

@@ -15,7 +15,7 @@ bool DemoInput::takeover() {
 void DemoDisplay::flip() {
   // The whole viewport, so the word sits in the screen's corner whatever the game set.
   inner_->setViewport(Viewport{});
-  inner_->drawText("DEMO", 4, 446, DrawState{});
+  inner_->drawText("DEMO  \xc2\xb7  click to play", 4, 446, DrawState{});
   inner_->flip();
 }
 

@@ -24,6 +24,7 @@ class DemoInput : public Input {
   void moveMouse(int, int) override {}
   bool quitRequested() override { return real_->quitRequested(); }
   int focusLost() override { return real_->focusLost(); }
+  int outsideFact(int question, int value) override { return real_->outsideFact(question, value); }
 
   // True when the person clicked or pressed a key other than Escape since the last call.
   bool takeover();
@@ -44,7 +45,7 @@ class DemoDisplay : public Display {
     inner_->drawText(text, x, y, state);
   }
   void setViewport(const Viewport& viewport) override { inner_->setViewport(viewport); }
-  // Writes "DEMO" at the bottom left, white, then shows the frame.
+  // Writes "DEMO  ·  click to play" at the bottom left, white, then shows the frame.
   void flip() override;
   void hideMouse() override { inner_->hideMouse(); }
   bool screenshot(const std::string& path) override { return inner_->screenshot(path); }

@@ -1,16 +1,22 @@
-// The fixed 8x16 font: our own blocky arcade glyphs for ASCII 32..127, drawn
-// below as pictures, eight characters to a band. Capitals stand on row 12,
-// lower case is seven rows high, and g j p q y descend to row 15.
+// The fixed 8x16 font: our own blocky arcade glyphs for ASCII 32..127 and the
+// extra characters after them, drawn below as pictures, eight characters to a
+// band. Capitals stand on row 12, lower case is seven rows high, and g j p q y
+// descend to row 15.
 #include "platform/font.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
+
+#include "platform/utf8.h"
 
 namespace bf {
 namespace {
 
 constexpr int kFirst = 32;
-constexpr int kCount = 96;
+constexpr int kCount = kFontSlots;
+// The extra characters, in slot order from 96.
+constexpr int kExtraCodes[] = {0xb7, 0x2190, 0x2192, 0x2191, 0x2193, 0xd7, 0x2022, 0x25b6};
 constexpr int kPerBand = 8;
 
 // Each band is sixteen lines; a line holds one row of eight glyphs, each eight
@@ -220,6 +226,23 @@ constexpr std::string_view kArt[] = {
     "........ .....##. ........ ....##.. ..##.... .##..... ........ ########",
     "........ ##...##. ........ ........ ........ ........ ........ ########",
     "........ .#####.. ........ ........ ........ ........ ........ ########",
+    // middle dot, left, right, up and down arrows, times, bullet, play
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    "........ ........ ........ ...##... ...##... ........ ........ .#......",
+    "........ ........ ........ ..####.. ...##... ........ ........ .##.....",
+    "........ ...#.... ...#.... .######. ...##... ........ ........ .###....",
+    "........ ..##.... ...##... ##.##.## ...##... ##...##. ..###... .####...",
+    "...##... .######. .######. ...##... ...##... .##.##.. .#####.. .#####..",
+    "...##... ######## ######## ...##... ...##... ..###... .#####.. .######.",
+    "........ .######. .######. ...##... ##.##.## ..###... .#####.. .#####..",
+    "........ ..##.... ...##... ...##... .######. .##.##.. ..###... .####...",
+    "........ ...#.... ...#.... ...##... ..####.. ##...##. ........ .###....",
+    "........ ........ ........ ...##... ...##... ........ ........ .##.....",
+    "........ ........ ........ ........ ........ ........ ........ .#......",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    "........ ........ ........ ........ ........ ........ ........ ........",
 };
 
 using Glyphs = std::array<std::array<uint8_t, kGlyphHeight>, kCount>;
@@ -244,10 +267,24 @@ constexpr Glyphs kGlyphs = parseArt();
 
 }  // namespace
 
-const uint8_t* glyphRows(char c) {
-  int code = static_cast<unsigned char>(c);
-  if (code < kFirst || code >= kFirst + kCount) code = '?';
-  return kGlyphs[size_t(code - kFirst)].data();
+const uint8_t* glyphRows(char c) { return slotRows(glyphSlot(static_cast<unsigned char>(c))); }
+
+const uint8_t* slotRows(int slot) {
+  if (slot < 0 || slot >= kCount) slot = '?' - kFirst;
+  return kGlyphs[size_t(slot)].data();
+}
+
+int glyphSlot(int code) {
+  if (code >= kFirst && code < 128) return code - kFirst;
+  for (size_t i = 0; i < std::size(kExtraCodes); ++i)
+    if (kExtraCodes[i] == code) return 96 + int(i);
+  return '?' - kFirst;
+}
+
+std::vector<int> glyphSlotsOf(std::string_view utf8) {
+  std::vector<int> slots;
+  for (int code : utf8CodePoints(utf8)) slots.push_back(glyphSlot(code));
+  return slots;
 }
 
 }  // namespace bf

@@ -103,6 +103,8 @@ constexpr int kKeyF1 = 112;
 constexpr int kKeyF11 = 122;  // Alt+Enter counts as F11
 constexpr int kKeyPlus = 187;  // the + (=) key and the keypad's +
 constexpr int kKeyMinus = 189; // the - key and the keypad's -
+constexpr int kKeyLeft = 37;   // the arrow keys
+constexpr int kKeyRight = 39;
 constexpr int kKeyAny = 0;     // presses of any key at all
 
 int mouseX();
@@ -121,10 +123,16 @@ int focusLost();
 void setTextInput(bool on);
 // The next character typed since text entry started (a Unicode code point), 0 when none is left.
 int typedCharacter();
-// A fact the game read from a file of the player's (`question` names it), journaled
-// like input: returns `value`, or in a replay the value recorded.
+// A fact from outside the game (`question` names it), journaled like input:
+// returns the input service's answer, `value` where it has none of its own, or
+// in a replay the value recorded.
 int outsideFact(int question, int value);
-constexpr int kFactNameWanted = 1;  // the game's score makes the high-score table
+constexpr int kFactNameWanted = 1;  // the game's score makes the high-score table (from the player's file)
+// A seed for a new game, different at every launch in a window; headless runs
+// answer with `value` (the clock reading), so they stay the same run after run.
+constexpr int kFactFreshSeed = 2;
+// Escape pressed in play with a score that makes the high-score table (from the player's file).
+constexpr int kFactEscapeToTable = 3;
 
 // Time -----------------------------------------------------------------------
 

@@ -128,4 +128,6 @@ std::string Stopwatch::format(int fixed, int withMs, int isSigned, int padded) c
   return negative ? "-" + text : text;
 }
 
+void restartStopwatch(Stopwatch& stopwatch) { stopwatch = Stopwatch::create(0, 1, 1, 1.0f); }
+
 }  // namespace bf

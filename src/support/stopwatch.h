@@ -37,4 +37,7 @@ class Stopwatch {
   double reading(double now) const;
 };
 
+// Replaces a stopwatch by a fresh one: reading 0, running, counting up, speed 1.
+void restartStopwatch(Stopwatch& stopwatch);
+
 }  // namespace bf

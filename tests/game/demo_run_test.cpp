@@ -2,10 +2,10 @@
 // hands over a game of the person's own, Escape ends everything.
 #include <gtest/gtest.h>
 
-#include "game/demo_run.h"
-#include "game/game_state.h"
+#include "app/demo_run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf::test {
 namespace {
@@ -23,10 +23,16 @@ TEST_F(DemoRunTest, GameOverBringsANewDemoAndAKeyHandsOverAGame) {
   RunOptions options;
   options.seed = 4;
   options.maxFrames = 5000;
+  // The person's table and hints: kept from the built-in player's games, theirs
+  // once they take over.
+  extras.scoresPath = "/nonexistent/scores";
+  extras.showHints = true;
   options.frameEnd = [&] {
     ++frame;
     const GameState& g = game();
     const bool persons = services().input == person;
+    EXPECT_EQ(extras.scoresPath, persons ? "/nonexistent/scores" : "") << "frame " << frame;
+    EXPECT_EQ(extras.showHints, persons) << "frame " << frame;
     if (frame == 1) tints.push_back(tint());
     if (phase == FirstDemo && frame == 30) {
       // The first demo game is lost at once.
@@ -48,7 +54,7 @@ TEST_F(DemoRunTest, GameOverBringsANewDemoAndAKeyHandsOverAGame) {
     }
     EXPECT_EQ(persons, phase == PersonsGame) << "frame " << frame;
   };
-  const int code = runDemo(options, [&] {
+  const int code = runDemo(options, extras, [&] {
     ++playerFrames;
     return true;
   });

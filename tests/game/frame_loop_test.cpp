@@ -194,7 +194,7 @@ TEST_F(FrameLoopTest, PauseFreezesEverythingUntilToggledBack) {
   EXPECT_EQ(calls[0].text, "P a u s e");
   EXPECT_FLOAT_EQ(calls[0].x, 283.0f);
   EXPECT_FLOAT_EQ(calls[0].y, 280.0f);
-  EXPECT_EQ(calls[1].text, "Seed " + std::to_string(g.extras.seed));
+  EXPECT_EQ(calls[1].text, "Seed " + std::to_string(g.seed));
   EXPECT_FLOAT_EQ(calls[1].y, 464.0f);
   EXPECT_EQ(headless.display->flips(), 3);  // two playing frames and the toggle
 
@@ -275,11 +275,12 @@ TEST_F(FrameLoopTest, LastLifeLostWithAnEmptyFieldShowsGameOverUntilEscape) {
   std::vector<DrawCall> calls = headless.display->callsSinceFlip();
   EXPECT_TRUE(calls.empty());
   calls = imagesAndTexts(headless.display->lastFrame());
-  // The game's own screen, then what we add under it: here (no score table
-  // kept) the play-again hint and the seed.
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[3].text, "Click or press Enter to play again");
-  EXPECT_EQ(calls[4].text, "Seed " + std::to_string(g.extras.seed));
+  // The game's own screen, then what we add under it: the final score and
+  // level, and here (no score table kept) the play-again hint and the seed.
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[3].text, "Score " + std::to_string(g.score) + "   Level 1");
+  EXPECT_EQ(calls[4].text, "Click or press Enter to play again");
+  EXPECT_EQ(calls[5].text, "Seed " + std::to_string(g.seed));
   EXPECT_EQ(calls[0].image, g.backgroundImage);
   EXPECT_EQ(calls[0].state.red, g.bgRed);
   EXPECT_EQ(calls[1].text, "Game Over ");

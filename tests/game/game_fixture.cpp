@@ -85,9 +85,11 @@ void HeadlessGameTest::SetUp() {
   previousDirectory = fs::current_path().string();
   fs::current_path(pictureFolder());
   headless = installHeadlessServices();
+  installPlayerHooks(&extras);
 }
 
 void HeadlessGameTest::TearDown() {
+  installPlayerHooks(nullptr);
   setRandomIntSource(nullptr);
   fs::current_path(previousDirectory);
 }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
 #include "platform/headless/headless.h"
+#include "player/player_extras.h"
+#include "state/game_state.h"
 
 namespace bf::test {
 
@@ -53,6 +54,9 @@ class HeadlessGameTest : public ::testing::Test {
   std::vector<std::string> soundsPlayed() const;
 
   HeadlessServices headless;
+  // What the binary puts around the game's rules (the seed line, the
+  // game-over table, the sound keys), installed for every test.
+  PlayerExtras extras;
   std::string previousDirectory;
 };
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "game/high_scores.h"
+#include "player/high_scores.h"
 
 namespace bf {
 namespace {

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_state.h"
 #include "levels/level_loading.h"
 #include "levels/level_patterns.h"
 #include "levels/level_texts.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

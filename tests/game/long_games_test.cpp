@@ -12,13 +12,13 @@
 #include <map>
 #include <sstream>
 
+#include "app/autoplay.h"
 #include "census.h"
 #include "entities/capsule_effects.h"
-#include "game/autoplay.h"
-#include "game/game_state.h"
 #include "game/run.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 #include "game_fixture.h"
 

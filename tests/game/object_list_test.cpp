@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entities/family_bases.h"
+#include "state/family_bases.h"
 
 namespace bf {
 namespace {

@@ -6,15 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "app/journal_session.h"
+#include "app/state_dump.h"
 #include "game/frame_loop.h"
-#include "game/high_scores.h"
-#include "game/journal_session.h"
 #include "game/run.h"
-#include "game/state_dump.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "entities/capsule_effects.h"
+#include "player/high_scores.h"
 
 namespace fs = std::filesystem;
 
@@ -61,8 +63,8 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
   RunOptions options;
   options.seed = 11;
   options.maxFrames = 140;
-  options.extras.scoresPath = scores;
-  options.extras.defaultName = "sam";
+  extras.scoresPath = scores;
+  extras.defaultName = "sam";
   int frame = 0;
   int64_t firstSeed = 0;
   options.afterFrame = [&]() {
@@ -71,7 +73,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
     if (frame == 5) loseTheLastBall(1250);
     if (frame == 7) {
       EXPECT_EQ(g.lives, 0);
-      EXPECT_TRUE(namingInProgress());
+      EXPECT_TRUE(extras.keysTaken());
       EXPECT_TRUE(headless.input->textInputOn());
       EXPECT_TRUE(contains(textsOfLastFrame(), "sam_"));
       // The offered name is edited: two characters off, then typed on. Letters
@@ -85,14 +87,14 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
     }
     if (frame == 9) {
       EXPECT_EQ(g.paused, 0);
-      EXPECT_TRUE(g.extras.settings.musicOn);
+      EXPECT_TRUE(extras.settings.musicOn);
       EXPECT_TRUE(contains(textsOfLastFrame(), "s?pm_"));
       headless.input->pressKey(kKeyEnter);
     }
     if (frame == 11) {
-      EXPECT_FALSE(namingInProgress());
+      EXPECT_FALSE(extras.keysTaken());
       EXPECT_FALSE(headless.input->textInputOn());
-      EXPECT_EQ(g.extras.markedPlace, 0);
+      EXPECT_EQ(extras.markedPlace, 0);
       EXPECT_TRUE(contains(textsOfLastFrame(), " 1. s?pm"));
       EXPECT_TRUE(contains(textsOfLastFrame(), "Seed 11"));
       // A click within the screen's first second is not taken for play again.
@@ -102,7 +104,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_EQ(g.lives, 0);
     }
     if (frame == 80) {
-      firstSeed = g.extras.seed;
+      firstSeed = g.seed;
       headless.input->click(kMouseLeft);
     }
     if (frame == 82) {
@@ -112,9 +114,9 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_EQ(g.score, 0);
       EXPECT_EQ(g.ballCount, 1);
       EXPECT_TRUE(g.capsuleList.empty());
-      EXPECT_NE(g.extras.seed, firstSeed);
-      EXPECT_EQ(g.extras.stage, PlayerExtras::Stage::NotShown);
-      EXPECT_EQ(g.extras.scoresPath, scores);
+      EXPECT_NE(g.seed, firstSeed);
+      EXPECT_EQ(extras.stage, PlayerExtras::Stage::NotShown);
+      EXPECT_EQ(extras.scoresPath, scores);
     }
     return true;
   };
@@ -131,7 +133,7 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
 
 TEST_F(PlayerExtrasTest, SoundKeysChangeTheMixShowANoteAndAreKeptInTheSettings) {
   const std::string settingsPath = (folder / "settings").string();
-  game().extras.settingsPath = settingsPath;
+  extras.settingsPath = settingsPath;
   startFirstLevel(3);
   struct Step {
     int key;
@@ -171,7 +173,7 @@ TEST_F(PlayerExtrasTest, SoundKeysChangeTheMixShowANoteAndAreKeptInTheSettings) 
     headless.input->pressKey(kKeyPlus);
     ASSERT_TRUE(runFrame());
   }
-  EXPECT_EQ(game().extras.settings.volume, 100);
+  EXPECT_EQ(extras.settings.volume, 100);
 }
 
 TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
@@ -191,7 +193,7 @@ TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
   }
 }
 
-TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
+TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsThenTheCapsulesUntilAnyKey) {
   startFirstLevel(3);
   ASSERT_TRUE(runFrame());
   headless.input->pressKey(kKeyF1);
@@ -200,10 +202,108 @@ TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsUntilAnyKey) {
   EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(runFrame());
   EXPECT_EQ(game().paused, 1);
+
+  // Right arrow (or a click) turns to the capsules: each of the eighteen in
+  // its own picture, with a line on what it does, and a line on Force.
+  headless.input->pressKey(kKeyRight);
+  ASSERT_TRUE(runFrame());
+  std::set<int> pictures;
+  for (const DrawCall& c : headless.display->lastFrame())
+    if (c.kind == DrawCall::Kind::Image) pictures.insert(c.image);
+  for (int kind = 1; kind <= 17; ++kind) EXPECT_TRUE(pictures.count(capsulePicture(kind))) << kind;
+  EXPECT_TRUE(pictures.count(capsulePicture(kCapsuleWarpLevel)));
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Seven more balls"));
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Force: hold the right button"));
+  // Left arrow turns back; the game stays paused throughout.
+  headless.input->pressKey(kKeyLeft);
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
+  headless.input->click(kMouseLeft);
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Seven more balls"));
+  EXPECT_EQ(game().paused, 1);
+
   headless.input->pressKey(kKeyAny);
   ASSERT_TRUE(runFrame());
   EXPECT_EQ(game().paused, 0);
-  EXPECT_FALSE(game().extras.helpShown);
+  EXPECT_FALSE(extras.helpShown);
+}
+
+// Escape is the way out, but a score that makes the table is entered first:
+// the name entry, then a second Escape leaves with the name as typed (or Enter
+// confirms and the table shows, and Enter leaves). Without such a score
+// Escape leaves at once, as always.
+TEST_F(PlayerExtrasTest, EscapeWithAScoreForTheTableAsksTheNameBeforeLeaving) {
+  struct Case {
+    const char* name;
+    int score;
+    bool secondEscape;  // else Enter after the name, then Enter on the table
+    int entries;        // rows in the file afterwards
+  };
+  const Case cases[] = {{"second escape", 900, true, 1}, {"enter, enter", 900, false, 1},
+                        {"no points", 0, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras = PlayerExtras{};
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    RunOptions options;
+    options.seed = 4;
+    options.maxFrames = 400;
+    int frame = 0, leftAt = 0, escapeAt = 5;
+    options.afterFrame = [&]() {
+      GameState& g = game();
+      ++frame;
+      leftAt = frame;
+      if (frame == escapeAt - 1) g.score = c.score;
+      if (frame == escapeAt) headless.input->pressKey(kKeyEscape);
+      if (frame == escapeAt + 1 && c.score > 0) {
+        // The game ended, its name asked for; the game-over screen shows the score.
+        EXPECT_EQ(g.lives, 0);
+        EXPECT_TRUE(extras.keysTaken());
+        EXPECT_TRUE(contains(textsOfLastFrame(), "Score 900   Level 1"));
+        headless.input->type("o");
+        headless.input->pressKey(c.secondEscape ? kKeyEscape : kKeyEnter);
+      }
+      if (!c.secondEscape && frame == escapeAt + 100) {
+        EXPECT_EQ(extras.stage, PlayerExtras::Stage::Table);
+        EXPECT_TRUE(contains(textsOfLastFrame(), "Enter or Escape to leave"));
+        headless.input->pressKey(kKeyEnter);
+      }
+      return true;
+    };
+    ASSERT_EQ(runGame(options), 0);
+    EXPECT_EQ(leftAt, c.score == 0 ? escapeAt + 1 : c.secondEscape ? escapeAt + 2 : escapeAt + 101);
+    EXPECT_FALSE(extras.wantsPlayAgain);
+    const ScoreFileResult kept = readScores(scores);
+    ASSERT_EQ(kept.table.entries().size(), size_t(c.entries));
+    if (c.entries > 0) {
+      EXPECT_EQ(kept.table.entries()[0].name, "kimo");
+    }
+  }
+}
+
+// Before a person's first serve a line near the paddle says what to do; it
+// fades once the ball is away. Games of the built-in player show none.
+TEST_F(PlayerExtrasTest, AHintNearThePaddleUntilTheFirstServe) {
+  const std::string hint = "Click to serve  \xc2\xb7  F1: controls and capsules";
+  extras.showHints = true;
+  startFirstLevel(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(contains(textsOfLastFrame(), hint));
+  headless.input->click(kMouseLeft);
+  ASSERT_TRUE(runFrame());
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(extras.served);
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(runFrame());
+  EXPECT_FALSE(contains(textsOfLastFrame(), hint));
+
+  resetGame();
+  extras = PlayerExtras{};
+  startFirstLevel(3);
+  ASSERT_TRUE(runFrame());
+  EXPECT_FALSE(contains(textsOfLastFrame(), hint));
 }
 
 TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
@@ -211,11 +311,13 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   GameRecording recording;
   std::string error;
   ASSERT_TRUE(recording.start(journal, 5, error)) << error;
+  // The game played again takes a fresh seed, as in a window.
+  headless.input->answerFreshSeeds({424242});
   RunOptions options;
   options.seed = 5;
   options.maxFrames = 2600;
-  options.extras.scoresPath = (folder / "scores").string();
-  options.extras.defaultName = "ann";
+  extras.scoresPath = (folder / "scores").string();
+  extras.defaultName = "ann";
   int frame = 0, gameOverFrame = -1;
   options.afterFrame = [&]() {
     recording.frameEnd();
@@ -241,11 +343,12 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   ASSERT_TRUE(recording.finish(error)) << error;
   const std::string recorded = stateDumpJson(2600);
   ASSERT_GT(gameOverFrame, 0);
-  EXPECT_GT(game().lives, 0);  // the second game, on a seed of its own
-  EXPECT_NE(game().extras.seed, 5);
+  EXPECT_EQ(game().seed, 424242);  // the second game, on a seed of its own
 
   resetGame();
   installHeadlessServices(0);
+  // A replay keeps no scores.
+  extras = PlayerExtras{};
   GameReplay replay;
   ASSERT_TRUE(replay.load(journal, error)) << error;
   replay.install(false);
@@ -256,6 +359,7 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   ASSERT_EQ(runGame(again), 0);
   EXPECT_TRUE(replay.finish()) << replay.report();
   EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+  EXPECT_EQ(game().seed, 424242);
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/journal_session.h"
+#include "app/state_dump.h"
+#include "app/state_hash.h"
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
-#include "game/journal_session.h"
 #include "game/run.h"
-#include "game/state_dump.h"
-#include "game/state_hash.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
 
@@ -84,6 +84,36 @@ class ReplayTest : public HeadlessGameTest {
     return text.str();
   }
 };
+
+// Without a seed a game in a window takes one that differs at every launch;
+// the journal keeps it, so its replay, which has no window to ask, plays the
+// same game. (A play again's seed: PlayerExtrasTest's replayed game.)
+TEST_F(ReplayTest, AFreshSeedIsJournaledSoTheReplayPlaysTheSameGame) {
+  headless.clock->setMsPerShownFrame(13);
+  headless.input->answerFreshSeeds({123456789});
+  GameRecording recording;
+  std::string error;
+  ASSERT_TRUE(recording.start(path, std::nullopt, error)) << error;
+  int frame = 0;
+  RunOptions options;
+  options.maxFrames = 90;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    if (frame == 20) headless.input->click(kMouseLeft);
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  ASSERT_TRUE(recording.finish(error)) << error;
+  EXPECT_EQ(game().seed, 123456789);
+  const std::string recorded = stateDumpJson(90);
+
+  bool matched = false;
+  std::string report;
+  EXPECT_EQ(replayGame(path, matched, report), recorded);
+  EXPECT_TRUE(matched) << report;
+  EXPECT_EQ(game().seed, 123456789);
+}
 
 TEST_F(ReplayTest, AReplayEndsInTheRecordedState) {
   const std::string recorded = recordGame(150);

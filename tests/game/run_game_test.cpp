@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state_dump.h"
 #include "game/frame_loop.h"
 #include "game/run.h"
 #include "game/start_up.h"
@@ -49,7 +50,7 @@ TEST_F(RunGameTest, FrameLimitStopsTheRunAndTheDumpShowsThatMoment) {
   RunOptions options;
   options.seed = 7;
   options.maxFrames = 0;
-  options.dumpStatePath = path;
+  dumpStateWhenRunEnds(options, path);
   ASSERT_EQ(runGame(options), 0);
   EXPECT_EQ(headless.display->flips(), 0);
 

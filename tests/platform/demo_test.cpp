@@ -40,7 +40,7 @@ TEST(DemoDisplay, WritesDemoInTheCornerBeforeEachFlip) {
   ASSERT_GE(calls.size(), 3u);
   const DrawCall& text = calls[calls.size() - 2];
   EXPECT_EQ(text.kind, DrawCall::Kind::Text);
-  EXPECT_EQ(text.text, "DEMO");
+  EXPECT_EQ(text.text, "DEMO  \xc2\xb7  click to play");
   EXPECT_LT(text.x, 40);
   EXPECT_GT(text.y, 400);
   EXPECT_EQ(text.state.alpha, 1.0f);

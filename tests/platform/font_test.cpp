@@ -56,5 +56,23 @@ TEST(Font, CharactersOutsideTheSetUseTheQuestionMark) {
   EXPECT_NE(glyphRows(char(127)), glyphRows('?'));
 }
 
+// The game's texts are UTF-8: the middle dot, the arrows and the other extra
+// characters draw glyphs of their own, one per character; the rest show '?'.
+TEST(Font, TextIsReadAsUtf8AndTheExtraCharactersHaveGlyphsOfTheirOwn) {
+  const std::vector<int> slots = glyphSlotsOf("a\xc2\xb7\xe2\x86\x92\xc3\xa9");
+  ASSERT_EQ(slots.size(), 4u);
+  EXPECT_EQ(slots[0], 'a' - 32);
+  EXPECT_EQ(slots[1], glyphSlot(0xb7));
+  EXPECT_EQ(slots[2], glyphSlot(0x2192));
+  EXPECT_EQ(slots[3], '?' - 32);  // e acute: not in the font
+  for (int a = 96; a < kFontSlots; ++a) {
+    int ink = 0;
+    for (int r = 0; r < kGlyphHeight; ++r) ink += __builtin_popcount(slotRows(a)[r]);
+    EXPECT_GT(ink, 0) << a;
+    for (int b = 0; b < a; ++b)
+      EXPECT_NE(std::memcmp(slotRows(a), slotRows(b), kGlyphHeight), 0) << a << " and " << b;
+  }
+}
+
 }  // namespace
 }  // namespace bf

@@ -12,8 +12,8 @@
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/platform.h"
-#include "platform/services.h"
 #include "platform/sdl/gl_display.h"
+#include "platform/services.h"
 
 namespace bf {
 namespace {

@@ -4,7 +4,7 @@
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

@@ -9,12 +9,13 @@
 #include <map>
 #include <string>
 
+#include "app/autoplay.h"
 #include "census.h"
-#include "game/autoplay.h"
-#include "game/game_state.h"
 #include "game/run.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "player/player_extras.h"
+#include "state/game_state.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
       census.beforeFrame();
     };
     options.frameEnd = [&] { census.afterFrame(); };
+    bf::PlayerExtras extras;
+    bf::installPlayerHooks(&extras);
     const int code = bf::runGame(options);
+    bf::installPlayerHooks(nullptr);
     const bf::GameState& g = bf::game();
     std::printf("seed %lld: exit %d, %d frames, level %d, score %d, lives %d, lives lost %d, "
                 "most balls %zu capsules %zu particles %zu trails %zu\n",

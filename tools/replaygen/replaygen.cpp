@@ -8,14 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "app/autoplay.h"
+#include "app/journal_session.h"
+#include "app/state_dump.h"
+#include "app/state_dump.h"
 #include "census.h"
-#include "game/autoplay.h"
-#include "game/game_state.h"
-#include "game/journal_session.h"
 #include "game/run.h"
-#include "game/state_dump.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "player/player_extras.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -111,8 +113,13 @@ bool play(const Script& script, const std::string& outDir) {
     reached = reached || !goOn;
     return goOn;
   };
-  options.dumpStatePath = base + ".json";
+  bf::dumpStateWhenRunEnds(options, base + ".json");
+  // The game-over screen as the binary has it (a recorded game asks whether
+  // its score makes the table).
+  bf::PlayerExtras extras;
+  bf::installPlayerHooks(&extras);
   const int code = bf::runGame(options);
+  bf::installPlayerHooks(nullptr);
   if (!recording.finish(error)) {
     std::fprintf(stderr, "replaygen: %s\n", error.c_str());
     return false;

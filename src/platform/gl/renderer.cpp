@@ -14,8 +14,6 @@ namespace bf {
 namespace {
 
 constexpr int kFontColumns = 16;
-constexpr int kFontFirst = 32;
-constexpr int kFontLast = 127;
 // Quads kept queued before they are rasterised anyway (about 650 KB, several
 // busy frames): bounds memory when frames keep drawing over earlier ones
 // without covering them. The vertex ring must hold this many at once.
@@ -106,14 +104,14 @@ bool GlRenderer::buildFramebuffer(std::string& error) {
 }
 
 void GlRenderer::buildFontAtlas() {
-  const int count = kFontLast - kFontFirst + 1;
+  const int count = kFontSlots;
   const int rows = (count + kFontColumns - 1) / kFontColumns;
   const int w = kFontColumns * kGlyphWidth;
   const int h = rows * kGlyphHeight;
   // White glyph pixels, fully transparent elsewhere (premultiplied: all zero).
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0);
   for (int i = 0; i < count; ++i) {
-    const uint8_t* glyph = glyphRows(static_cast<char>(kFontFirst + i));
+    const uint8_t* glyph = slotRows(i);
     const int left = (i % kFontColumns) * kGlyphWidth;
     const int top = (i / kFontColumns) * kGlyphHeight;
     for (int y = 0; y < kGlyphHeight; ++y) {
@@ -209,13 +207,11 @@ void GlRenderer::drawText(const std::string& text, float x, float y, const DrawS
   if (!ready()) return;
   const uint8_t alpha = alphaByte(state.alpha);
   if (invisible(state, alpha)) return;
-  const int rows = (kFontLast - kFontFirst + kFontColumns) / kFontColumns;
+  const int rows = (kFontSlots + kFontColumns - 1) / kFontColumns;
   const float atlasW = static_cast<float>(kFontColumns * kGlyphWidth);
   const float atlasH = static_cast<float>(rows * kGlyphHeight);
   float left = x;
-  for (char ch : text) {
-    const int code = static_cast<unsigned char>(ch);
-    const int index = (code >= kFontFirst && code <= kFontLast ? code : '?') - kFontFirst;
+  for (const int index : glyphSlotsOf(text)) {
     const float u0 = static_cast<float>((index % kFontColumns) * kGlyphWidth) / atlasW;
     const float v0 = static_cast<float>((index / kFontColumns) * kGlyphHeight) / atlasH;
     const float u1 = u0 + kGlyphWidth / atlasW;

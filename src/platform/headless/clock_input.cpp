@@ -77,4 +77,10 @@ int ScriptedInput::typedCharacter() {
   return code;
 }
 
+int ScriptedInput::outsideFact(int question, int value) {
+  if (question != kFactFreshSeed || freshSeeds_.empty()) return value;
+  const size_t i = std::min(freshSeedsGiven_++, freshSeeds_.size() - 1);
+  return freshSeeds_[i];
+}
+
 }  // namespace bf

@@ -62,8 +62,15 @@ class ScriptedInput : public Input {
   void requestQuit() { quit_ = true; }
   void loseFocus() { ++focusLosses_; }
   int moveMouseCalls() const { return moveCalls_; }
+  // From now on the fresh-seed question is answered with these, in turn (the
+  // last one again when they run out), as a window's input would; without
+  // them it gets the value offered.
+  void answerFreshSeeds(std::vector<int> seeds) { freshSeeds_ = std::move(seeds); }
+  int outsideFact(int question, int value) override;
 
  private:
+  std::vector<int> freshSeeds_;
+  size_t freshSeedsGiven_ = 0;
   int x_ = 320, y_ = 240;
   bool down_[4] = {};
   int buttonHits_[4] = {};

@@ -208,6 +208,7 @@ class Parser {
         return reason("journal version " + std::to_string(version) +
                       " is newer than this brickfall reads (" + std::to_string(kJournalVersion) +
                       ")");
+      out_.version = version;
       return true;
     }
     const auto words = splitWords(line);

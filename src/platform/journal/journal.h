@@ -1,8 +1,8 @@
 // The replay journal: everything the Input and Clock services answered one game,
 // in call order, frame by frame, with the state hash at each frame's end.
 //
-// Versioned, line-oriented text (version 1):
-//   brickfall-journal 1
+// Versioned, line-oriented text (version 2):
+//   brickfall-journal 2
 //   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
 //   variables NAME ...      the names the check lines' digests stand for, in order
 //   FRAME LINE              one per frame: answers, then " : " and the state hash (8 hex digits)
@@ -11,6 +11,10 @@
 // Answers: t+N / t-N milliseconds() N after the previous reading (the first after 0),
 //   x=V mouseX, y=V mouseY, dB=V mouseDown(B), hB=V mouseHit(B), kK=V keyHit(K),
 //   q=V quitRequested, f=V focusLost; "*N" after an answer repeats it N times.
+// Version 2 journals the answers to the fresh-seed question (a new game's seed)
+// and to Escape's question whether the score goes to the table first; a
+// version 1 journal has neither: its games took the clock reading as the seed
+// and left on Escape at once.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -62,11 +66,12 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 1;
+constexpr int kJournalVersion = 2;
 // Frames between two check lines.
 constexpr int kJournalCheckInterval = 64;
 
 struct Journal {
+  int version = kJournalVersion;
   std::optional<int64_t> seed;          // none: the start-up took the clock's reading
   std::vector<std::string> variables;   // names of the check digests
   std::vector<Answer> answers;          // every frame's answers, then the end's

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/journal/journal.h"
+#include "platform/platform.h"
 #include "platform/services.h"
 
 namespace bf {
@@ -114,7 +115,12 @@ class ReplayInput : public Input {
   bool quitRequested() override { return player_->answer(Question::Quit, 0) != 0; }
   int focusLost() override { return player_->answer(Question::FocusLost, 0); }
   int typedCharacter() override { return player_->answer(Question::Typed, 0); }
-  int outsideFact(int question, int) override { return player_->answer(Question::Fact, question); }
+  int outsideFact(int question, int value) override {
+    // Version 1 journals asked only whether a name was wanted: their games
+    // took the clock reading as their seed and left on Escape at once.
+    if (question != kFactNameWanted && player_->journal().version < 2) return value;
+    return player_->answer(Question::Fact, question);
+  }
   // The viewer of a windowed replay closed its window.
   bool viewerQuit() { return live_ && live_->quitRequested(); }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/fresh_seed.h"
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
 #include "platform/utf8.h"
@@ -39,6 +40,8 @@ int gameKey(SDL_Keycode sym, Uint16 mod) {
       // Alt+Enter switches the screen like F11.
       return (mod & KMOD_ALT) != 0 ? kKeyF11 : kKeyEnter;
     case SDLK_F1: return kKeyF1;
+    case SDLK_LEFT: return kKeyLeft;
+    case SDLK_RIGHT: return kKeyRight;
     case SDLK_F11: return kKeyF11;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return kKeyMinus;
@@ -307,6 +310,10 @@ int SdlInput::typedCharacter() {
   const int code = typed_.front();
   typed_.pop_front();
   return code;
+}
+
+int SdlInput::outsideFact(int question, int value) {
+  return question == kFactFreshSeed ? freshSeed() : value;
 }
 
 void SdlInput::queueTyped(const char* utf8) {

@@ -54,6 +54,8 @@ class SdlInput : public Input {
   void setPointerConfined(bool confined) override;
   void setTextInput(bool on) override;
   int typedCharacter() override;
+  // A fresh seed for kFactFreshSeed; `value` for every other question.
+  int outsideFact(int question, int value) override;
 
   // Applies one event (pump uses it; tests feed events directly).
   void handle(const SDL_Event& event);

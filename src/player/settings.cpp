@@ -1,4 +1,4 @@
-#include "game/settings.h"
+#include "player/settings.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "entities/object_list.h"
+#include "state/object_list.h"
 
 namespace bf {
 

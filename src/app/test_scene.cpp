@@ -1,4 +1,4 @@
-#include "test_scene.h"
+#include "app/test_scene.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "entities/family_bases.h"
-#include "game/extras.h"
-#include "levels/brick_field.h"
+#include "state/brick_field.h"
+#include "state/family_bases.h"
 #include "support/stopwatch.h"
 
 namespace bf {
@@ -95,9 +94,9 @@ struct GameState {
   int32_t popSample = 0, explosionSample = 0, brokenSample = 0, powerSample = 0;
   int32_t song = 0;
 
-  // Not part of the game's rules: what we add around them for the player
-  // (high scores, play again, sound and screen keys). Neither dumped nor hashed.
-  PlayerExtras extras;
+  // This game's seed: from the command line, else the clock at start-up and at
+  // each play again. Shown so that a game can be shared; neither dumped nor hashed.
+  int64_t seed = 0;
 };
 
 // The one game state.

@@ -1,4 +1,4 @@
-#include "game/high_scores.h"
+#include "player/high_scores.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "game/autoplay.h"
+#include "app/autoplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "entities/ball.h"
 #include "entities/capsule.h"
-#include "game/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

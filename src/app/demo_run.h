@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "game/run.h"
+#include "player/player_extras.h"
 
 namespace bf {
 
@@ -13,7 +14,8 @@ namespace bf {
 // or a key other than Escape ends the demo game and starts the person's own,
 // with `playerAfterFrame` after each of its frames. Escape or a closed window
 // ends it all. options.maxFrames counts the frames of every game together.
-// Returns runGame's exit code of the last game.
-int runDemo(RunOptions options, std::function<bool()> playerAfterFrame);
+// The built-in player's games enter no table and show no hints; the person's
+// game has `extras` as they were given. Returns runGame's exit code of the last game.
+int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> playerAfterFrame);
 
 }  // namespace bf

@@ -1,6 +1,6 @@
-#include "game/journal_session.h"
+#include "app/journal_session.h"
 
-#include "game/state_hash.h"
+#include "app/state_hash.h"
 #include "platform/services.h"
 
 namespace bf {

@@ -1,4 +1,4 @@
-#include "game/state_dump.h"
+#include "app/state_dump.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -8,8 +8,8 @@
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
-#include "game/game_state.h"
 #include "platform/safe_file.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {
@@ -204,6 +204,15 @@ std::string stateDumpJson(int frames) {
 
 bool writeStateDump(const std::string& path, int frames) {
   return writeFileSafely(path, stateDumpJson(frames));
+}
+
+void dumpStateWhenRunEnds(RunOptions& options, const std::string& path) {
+  if (path.empty()) return;
+  options.runEnd = [path](int frames) {
+    if (writeStateDump(path, frames)) return true;
+    std::fprintf(stderr, "brickfall: cannot write state dump %s\n", path.c_str());
+    return false;
+  };
 }
 
 }  // namespace bf

@@ -1,4 +1,4 @@
-#include "game/state_hash.h"
+#include "app/state_hash.h"
 
 #include <cstring>
 #include <type_traits>
@@ -7,7 +7,7 @@
 #include "entities/capsule.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

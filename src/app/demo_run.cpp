@@ -1,13 +1,14 @@
-#include "game/demo_run.h"
+#include "app/demo_run.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
-#include "game/autoplay.h"
-#include "game/game_state.h"
+#include "app/autoplay.h"
 #include "platform/demo.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {
@@ -15,7 +16,12 @@ namespace {
 constexpr int kGameOverMs = 3000;
 }  // namespace
 
-int runDemo(RunOptions options, std::function<bool()> playerAfterFrame) {
+int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> playerAfterFrame) {
+  // The person's table and hints wait until the person plays.
+  const std::string scoresPath = extras.scoresPath;
+  const bool showHints = extras.showHints;
+  extras.scoresPath.clear();
+  extras.showHints = false;
   Services& s = services();
   const std::shared_ptr<Input> real = s.input;
   const std::shared_ptr<Display> screen = s.display;
@@ -55,12 +61,16 @@ int runDemo(RunOptions options, std::function<bool()> playerAfterFrame) {
     if (code != 0 || next == Next::Leave || framesLeft() == 0) {
       s.input = real;
       s.display = screen;
+      extras.scoresPath = scoresPath;
+      extras.showHints = showHints;
       return code;
     }
     if (next == Next::Takeover) break;
   }
   s.input = real;
   s.display = screen;
+  extras.scoresPath = scoresPath;
+  extras.showHints = showHints;
   options.maxFrames = framesLeft();
   options.afterFrame = [&frames, &playerAfterFrame] {
     ++frames;

@@ -1,0 +1,40 @@
+// The few places where a frame hands over to the program around the game's
+// rules: its own keys, the note it shows, the game-over screen's table and
+// what follows a game. The rules call these and nothing else of that program;
+// with none installed, each does nothing and a finished game ends the run.
+#pragma once
+
+namespace bf {
+
+class PlayerHooks {
+ public:
+  virtual ~PlayerHooks() = default;
+
+  // A game starts: the first of a run, or one started again from the game-over screen.
+  virtual void newGame() {}
+  // Once a frame, after the G key.
+  virtual void keysStep() {}
+  // In a playing frame, before the frame is shown.
+  virtual void drawNote() {}
+  // On the game-over screen: before it is drawn, and its part of the drawing
+  // under "Game Over " and "Press ESC To End ".
+  virtual void gameOverStep() {}
+  virtual void drawGameOver() {}
+  // While the pause text is drawn.
+  virtual void drawPause() {}
+  // Escape in play: true when the program ends the game to show something
+  // first (a score that makes the table); the game-over screen then follows
+  // instead of leaving at once.
+  virtual bool escapeEndsGame() { return false; }
+  // True while typed keys belong to the program (a name being typed).
+  virtual bool keysTaken() const { return false; }
+  // Asked when a game's frame loop has ended: true starts a new game at level 1.
+  virtual bool playAgain() const { return false; }
+};
+
+// The hooks in place; a do-nothing set when none are installed.
+PlayerHooks& playerHooks();
+// Installs `hooks` (not owned; nullptr puts the do-nothing set back).
+void installPlayerHooks(PlayerHooks* hooks);
+
+}  // namespace bf

@@ -1,0 +1,94 @@
+#include "player/help_panel.h"
+
+#include <iterator>
+
+#include "entities/capsule_effects.h"
+#include "platform/platform.h"
+#include "player/player_extras.h"
+#include "state/game_state.h"
+
+namespace bf {
+namespace {
+
+void dimBackground(bool opaque) {
+  const GameState& g = game();
+  setBlend(kBlendAlpha);
+  setRotation(0.0f);
+  setScale(1.0f, 1.0f);
+  setColor(16, 18, 24);
+  setAlpha(opaque ? 1.0f : 0.85f);
+  drawImage(g.backgroundImage, 320, 240, 0);
+  setColor(255, 255, 255);
+  setAlpha(1.0f);
+}
+
+struct CapsuleLine {
+  int kind;
+  const char* text;
+};
+
+// What each capsule does when the paddle catches it (each catch also scores 200).
+constexpr CapsuleLine kCapsuleLines[] = {
+    {kCapsuleGreenBall, "Ball goes through bricks"},
+    {kCapsuleExpBall, "Ball blows bricks up"},
+    {kCapsuleInvisible, "Shows hidden bricks"},
+    {kCapsuleSlowBall, "Slower balls"},
+    {kCapsuleFastBall, "Faster balls"},
+    {kCapsuleExtraLife, "One more life"},
+    {kCapsuleFallDown, "Clears the fullest column"},
+    {kCapsuleMagnet, "Paddle holds the ball"},
+    {kCapsuleGrowPad, "Longer paddle"},
+    {kCapsuleShrinkPad, "Shorter paddle, no magnet"},
+    {kCapsuleRotating, "Bricks spin for a while"},
+    {kCapsuleMultiBall, "Two more balls"},
+    {kCapsuleDeath, "Balls fall through paddle"},
+    {kCapsuleScoreUp, "1800 more points"},
+    {kCapsuleRandom, "Any one of the others"},
+    {kCapsuleEightBall, "Seven more balls"},
+    {kCapsuleMblur, "The picture fades a moment"},
+    {kCapsuleWarpLevel, "On to the next level"},
+};
+
+}  // namespace
+
+void drawHelp(bool opaque) {
+  dimBackground(opaque);
+  static const char* const lines[] = {
+      "Controls",
+      "",
+      "Mouse              move the paddle",
+      "Left button        serve, release the magnet",
+      "Right button       steer the balls (uses Force)",
+      "Middle button, P   pause",
+      "G                  drop the magnet",
+      "M / S              music / effects on or off",
+      "- / +              volume",
+      "F11, Alt+Enter     full screen or window",
+      "Escape             leave the game",
+      "",
+      "\xe2\x86\x92 or click: the capsules    other keys: play",
+  };
+  float y = 120.0f;
+  for (const char* line : lines) {
+    drawText(line, 120.0f, y);
+    y += 20.0f;
+  }
+}
+
+void drawCapsuleHelp() {
+  dimBackground(true);
+  drawCentred("Capsules: catch them with the paddle (200 points each)", 28.0f);
+  // Two columns of nine: the capsule's own picture, then what it does.
+  constexpr int kRows = 9;
+  for (size_t i = 0; i < std::size(kCapsuleLines); ++i) {
+    const float left = i < kRows ? 24.0f : 336.0f;
+    const float y = 70.0f + 36.0f * float(i % kRows);
+    drawImage(capsulePicture(kCapsuleLines[i].kind), left + 20.0f, y + 8.0f, 0);
+    drawText(kCapsuleLines[i].text, left + 48.0f, y);
+  }
+  drawCentred("Force: hold the right button to bend the balls' flight", 400.0f);
+  drawCentred("downward; it runs down while held and grows back after.", 418.0f);
+  drawCentred("\xe2\x86\x90 controls    other keys or click: play", 452.0f);
+}
+
+}  // namespace bf

@@ -1,0 +1,91 @@
+// What we add around the game's rules for the player's comfort: the high-score
+// entry and table on the game-over screen, play again, the seed on the pause
+// and game-over screens, the sound and screen keys with their short notes, and
+// the help panel. None of it changes how a game plays. The frame reaches it
+// through the hooks it calls; the program installs one PlayerExtras a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/player_hooks.h"
+#include "player/high_scores.h"
+#include "player/settings.h"
+
+namespace bf {
+
+class PlayerExtras final : public PlayerHooks {
+ public:
+  // Where games are entered in the high-score table; "" for games that are
+  // never entered (the built-in player's, replays, headless runs).
+  std::string scoresPath;
+  std::string defaultName;   // offered for a new entry
+  Settings settings;
+  std::string settingsPath;  // "" keeps the settings for this run only
+  bool showHints = false;    // a person's game: what to do first is shown until done
+
+  // The hint before a game's first serve, fading out once the ball is away.
+  bool served = false;
+  int servedAtMs = 0;
+
+  // The game-over screen.
+  enum class Stage { NotShown, Naming, Table };
+  Stage stage = Stage::NotShown;
+  int gameOverStartMs = 0;
+  std::string name;          // as typed so far
+  ScoreTable table;
+  int markedPlace = -1;      // the new entry's row, -1 when none
+  bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
+  bool leaving = false;         // the screen came from Escape: Enter leaves after the name
+
+  // The help panel and the short notes.
+  bool helpShown = false;
+  int helpPage = 0;             // 0 the controls, 1 the capsules
+  bool pausedForHelp = false;
+  std::string note;
+  int noteStartMs = 0;
+
+  // The hooks the frame calls.
+  void newGame() override;
+  // The sound and screen keys (M, S, -, +, F11, Alt+Enter) and F1's help panel.
+  void keysStep() override;
+  // The serve hint, then the latest note ("Music off", "Volume 70 %"), which
+  // fades out within a second.
+  void drawNote() override;
+  // Escape with a score that makes the table ends the game so the name can
+  // be entered; a second Escape (or Enter after the name) leaves.
+  bool escapeEndsGame() override;
+  // The name entry, the table, and the click or Enter that plays again
+  // (ignored for the first second).
+  void gameOverStep() override;
+  void drawGameOver() override;
+  // "Seed N" in the bottom-left corner, with the drawing state as it is.
+  void drawPause() override;
+  // While a name is typed, the letter keys belong to it.
+  bool keysTaken() const override { return stage == Stage::Naming; }
+  bool playAgain() const override { return wantsPlayAgain; }
+
+  // Applies the sound settings to the audio service.
+  void applySoundSettings() const;
+
+ private:
+  void showNote(const std::string& text);
+  void drawNoteText();
+  void drawServeHint();
+  // Draws and shows the help page in view; `turned` when it replaces the other page.
+  void showHelpPage(bool turned);
+  // Whether the game's score makes the table of the player's file; journaled
+  // as the fact `question`, so a replay answers as the recorded game did.
+  bool scoreWanted(int question);
+  void saveSettingsNow();
+  void confirmName();
+};
+
+// "Seed N" of the game in play, in the bottom-left corner.
+void drawSeedLine();
+
+// Text drawn with the fixed font: centred on the 640-pixel screen at height y
+// (moved right by dx).
+void drawCentred(const std::string& text, float y, float dx = 0.0f);
+
+}  // namespace bf

@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/autoplay.h"
 #include "entities/ball.h"
-#include "game/autoplay.h"
-#include "game/game_state.h"
 #include "game/run.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace bf {
 namespace {

@@ -26,6 +26,10 @@ stage "desktop check"
 bash tools/desktop_check.sh build/brickfall
 stage "desktop play check"
 bash tools/desktop_play_check.sh build/brickfall
+stage "desktop keys check"
+bash tools/desktop_keys_check.sh build/brickfall
+stage "desktop window check"
+bash tools/desktop_window_check.sh build/brickfall
 stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
 stage "desktop seed check"

@@ -23,6 +23,17 @@ constexpr float kHandSpeed = 2.2f;
 // The furthest from the paddle's centre the player lets a ball land, as a
 // share of the half-width.
 constexpr float kSafeReach = 0.75f;
+// How far from the paddle's centre the player lets a ball land when its
+// return is aimed at a brick along the traced path.
+constexpr float kAimReach = 0.9f;
+// Game seconds without a broken brick after which the returns are drawn at
+// random instead of along the traced paths.
+constexpr float kTracedPatience = 45.0f;
+// A ball within about 6 degrees of level for this long is bent down.
+constexpr float kFlatSine = 0.1f;
+// The direction a served ball leaves in (degrees, 90 straight up).
+constexpr float kServeDegrees = 60.0f;
+constexpr float kFlatSeconds = 1.0f;
 
 // Folds a straight path's x back between the side walls, as the bounces would.
 float foldBetweenWalls(float x) {
@@ -61,6 +72,43 @@ Landing predictLanding(const Ball& ball, float speed) {
   return landing;
 }
 
+// How far a ball leaving the paddle line at x, at `degrees` (90 straight up),
+// travels until it meets a breakable brick (-1: it comes back down to the
+// paddle first, or goes on too long), following its path off the side walls,
+// the top and the bricks that stay. Bricks are taken as the cells they fill;
+// the ball meets one when its leading edge, across or along, enters it.
+int pathToBreakable(const GameState& g, float x, float degrees) {
+  float dx = cosDeg(degrees);
+  float dy = -sinDeg(degrees);
+  float y = kPaddleLine;
+  constexpr float kStep = 2.0f;
+  constexpr float kBallRadius = 5.0f;
+  auto kindAt = [&](float px, float py) {
+    const int col = int(std::floor(px / 32.0f)), row = int(std::floor(py / 16.0f));
+    if (col < 0 || col >= kPlayedCells || row < 0 || row >= kPlayedCells) return 0;
+    return int(g.brickGrid[col][row]);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const float oldX = x, oldY = y;
+    x += dx * kStep;
+    y += dy * kStep;
+    if (x < kLeftWall) x = 2.0f * kLeftWall - x, dx = -dx;
+    if (x > kRightWall) x = 2.0f * kRightWall - x, dx = -dx;
+    if (y < kLeftWall) y = 2.0f * kLeftWall - y, dy = -dy;
+    if (y > kPaddleLine) return -1;
+    const int across = kindAt(x + std::copysign(kBallRadius, dx), y);
+    const int along = kindAt(x, y + std::copysign(kBallRadius, dy));
+    if (across == 0 && along == 0) continue;
+    if (isBreakable(across) || isBreakable(along)) return int(float(i) * kStep);
+    // A brick that stays: off its side when the leading edge across met it,
+    // else off its top or bottom.
+    if (across != 0) dx = -dx;
+    else dy = -dy;
+    x = oldX, y = oldY;
+  }
+  return -1;
+}
+
 }  // namespace
 
 AutoPlayer::AutoPlayer(std::shared_ptr<Input> wrapped) : wrapped_(std::move(wrapped)) {
@@ -78,7 +126,7 @@ uint32_t AutoPlayer::nextRandom() {
 
 int AutoPlayer::mouseDown(int button) {
   if (button == kMouseLeft) return leftDown_ ? 1 : 0;
-  if (button == kMouseRight) return 0;
+  if (button == kMouseRight) return rightDown_ ? 1 : 0;
   return wrapped_->mouseDown(button);
 }
 
@@ -111,12 +159,14 @@ AutoPlayer::Plan AutoPlayer::plan() {
   const Ball* first = nullptr;
   Landing firstLanding;
   bool waiting = false;
+  const Ball* waitingBall = nullptr;
   for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
     const auto object = entries.nextObject();
     if (!object) continue;
     const auto& ball = static_cast<const Ball&>(*object);
     if (ball.launched == 0 || ball.held == 1) {
       waiting = true;
+      waitingBall = &ball;
       continue;
     }
     const Landing landing = predictLanding(ball, speed);
@@ -151,19 +201,49 @@ AutoPlayer::Plan AutoPlayer::plan() {
   }
 
   if (first && !chase) {
-    // Aim: send the ball at the lowest breakable brick it can reach, straight
-    // or off a side wall, by choosing where on the paddle it lands (straight
-    // up at the centre, 52 degrees off vertical at the ends). The paddle
+    // Aim by choosing where on the paddle the ball lands (straight up at the
+    // centre, 52 degrees off vertical at the ends): a falling ball is sent
+    // along a traced path to a brick; while it still rises the paddle waits
+    // where it would send it at the lowest brick in plain view. The paddle
     // cannot pass its limits, which rules out some landings near the walls.
     const float lowest = std::trunc(halfWidth);
     const float highest = std::trunc(640.0f - halfWidth);
     auto paddleFor = [&](float t) { return firstLanding.x - t * halfWidth; };
-    auto fits = [&](float t) {
-      return std::abs(t) <= kSafeReach && paddleFor(t) >= lowest && paddleFor(t) <= highest;
+    auto fitsWithin = [&](float t, float reach) {
+      return std::abs(t) <= reach && paddleFor(t) >= lowest && paddleFor(t) <= highest;
     };
+    auto fits = [&](float t) { return fitsWithin(t, kSafeReach); };
+    float reach = kSafeReach;
     float t = 0.0f;
     bool aimed = false;
-    if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
+    const bool falling = -sinDeg(first->angle) > 0.02f;
+    if (!falling) aimedBall_ = nullptr;
+    if (falling) {
+      // One aim per approach of each ball, kept while it comes down: a return
+      // whose path (off the walls and the bricks that stay) meets a breakable
+      // brick, drawn at random among all such, so that no brick is left out
+      // of reach for long; a random return when none does from this landing.
+      if (aimedBall_ != first) {
+        float hits[41];
+        int hitCount = 0;
+        for (int i = 0; i <= 40; ++i) {
+          const float tried = (float(i) / 20.0f - 1.0f) * kAimReach;
+          if (fitsWithin(tried, kAimReach) &&
+              pathToBreakable(g, firstLanding.x, 90.0f - 52.0f * tried) >= 0)
+            hits[hitCount++] = tried;
+        }
+        // The traced paths leave out the ball's size and the other balls: when
+        // they have found nothing for a while, any return is as good a try.
+        const bool tracedFails = sinceBrickBroke_ > kTracedPatience;
+        freshAim_ = hitCount > 0 && !tracedFails
+                        ? hits[nextRandom() % uint32_t(hitCount)]
+                        : (float(nextRandom() % 2001) / 1000.0f - 1.0f) * kAimReach;
+        aimedBall_ = first;
+      }
+      reach = kAimReach;
+      t = fitsWithin(freshAim_, reach) ? freshAim_ : -freshAim_;
+      aimed = true;
+    } else if (firstLanding.seconds > handSeconds(firstLanding.x) + 0.1f) {
       float bestY = -1.0f;
       for (int col = 0; col < kPlayedCells; ++col) {
         for (int row = kPlayedCells - 1; row >= 0; --row) {
@@ -192,23 +272,58 @@ AutoPlayer::Plan AutoPlayer::plan() {
       t += aimBias_;
       if (!fits(t)) t = -t;
     }
-    t = std::clamp(t, -kSafeReach, kSafeReach);
+    t = std::clamp(t, -reach, reach);
     result.paddleX = paddleFor(t);
   } else if (chase) {
     result.paddleX = chaseX;
   } else if (waiting) {
-    result.paddleX = float(g.paddleX);
+    // A ball resting or held on the paddle leaves at a set angle from a set
+    // place on it: the paddle first goes where that path meets a brick.
+    if (waitAimedBall_ != waitingBall) {
+      waitAimedBall_ = waitingBall;
+      const bool held = waitingBall->launched == 1;
+      const float offset = held ? waitingBall->x - float(g.paddleX) : 0.0f;
+      const float degrees = held ? waitingBall->angle : kServeDegrees;
+      float hits[160];
+      int hitCount = 0;
+      for (float p = std::trunc(halfWidth); p <= 640.0f - halfWidth && hitCount < 160; p += 4.0f)
+        if (pathToBreakable(g, p + offset, degrees) >= 0) hits[hitCount++] = p;
+      waitAim_ = hitCount > 0 ? hits[nextRandom() % uint32_t(hitCount)] : float(g.paddleX);
+    }
+    result.paddleX = waitAim_;
   }
 
+  if (!waiting) waitAimedBall_ = nullptr;
   result.waiting = waiting;
-  result.press = waiting && waitFrames_ >= patience_;
+  // The press once the paddle is there (or has taken long enough to get there).
+  const bool placed = !waiting || first || chase || std::abs(float(g.paddleX) - result.paddleX) <= 3.0f;
+  result.press = waiting && waitFrames_ >= patience_ && (placed || waitFrames_ >= patience_ + 90);
   return result;
 }
 
 void AutoPlayer::think() {
   const GameState& g = game();
   leftDown_ = false;
+  rightDown_ = false;
   if (g.paused == 1 || g.lives == 0) return;
+
+  if (g.level != lastLevel_ || g.bricksLeft < lastBricksLeft_) sinceBrickBroke_ = 0.0f;
+  else sinceBrickBroke_ += g.frameDelta;
+  lastLevel_ = g.level;
+  lastBricksLeft_ = g.bricksLeft;
+
+  // A ball flying (almost) level can cross the field between the walls and
+  // the bricks for ever without coming down: after a second of that the
+  // player holds the right button, which turns the balls toward the paddle.
+  bool flat = false;
+  for (auto entries = g.ballList.enumerator(); entries.hasNext();) {
+    const auto object = entries.nextObject();
+    if (!object) continue;
+    const auto& ball = static_cast<const Ball&>(*object);
+    if (ball.launched == 1 && ball.held == 0 && std::abs(sinDeg(ball.angle)) < kFlatSine) flat = true;
+  }
+  flatSeconds_ = flat ? flatSeconds_ + g.frameDelta : 0.0f;
+  rightDown_ = flatSeconds_ > kFlatSeconds && g.force >= 1.0f;
 
   const Plan next = plan();
 

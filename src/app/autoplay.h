@@ -1,7 +1,8 @@
 // The built-in player: an input service that stands in for the mouse. Once a
 // frame it looks at the field as a player sees it (reading the game state,
 // never writing it) and decides where the pointer goes and which buttons it
-// presses. The game reads those answers like a person's, so an autoplay game
+// presses (the left to serve and release, the right to bend a ball that flies
+// flat for too long). The game reads those answers like a person's, so an autoplay game
 // replays like any other. Keys (Escape, Pause, G) and the middle button still
 // come from the input it wraps, so a person can pause or leave.
 #pragma once
@@ -51,9 +52,21 @@ class AutoPlayer : public Input {
   int x_ = 320, y_ = 240;
   int leftHits_ = 0;
   bool leftDown_ = false;
+  bool rightDown_ = false;  // held to bend a ball that flies flat back toward the paddle
+  float flatSeconds_ = 0.0f;
   int waitFrames_ = 0;   // frames a resting or held ball has waited
   int patience_ = 20;    // frames to wait before serving or releasing
   float aimBias_ = 0.0f; // small offset that varies the aim between approaches
+  // The aim drawn for the ball now coming down, and that ball (compared, never read).
+  const void* aimedBall_ = nullptr;
+  float freshAim_ = 0.0f;
+  // Where the paddle takes a resting or held ball before letting it go, and that ball.
+  float waitAim_ = 320.0f;
+  const void* waitAimedBall_ = nullptr;
+  // Game seconds since a brick last broke on this level.
+  float sinceBrickBroke_ = 0.0f;
+  int lastBricksLeft_ = -1;
+  int lastLevel_ = -1;
   uint64_t randomState_ = 0x9e3779b97f4a7c15ull;
 };
 

@@ -148,6 +148,8 @@ const char* usageText() {
          "right button held steers the balls, middle button or Pause pauses, G drops the magnet,\n"
          "Escape leaves. P pauses too, M and S switch the music and the effects, - and + set the\n"
          "volume, F11 or Alt+Enter switches between full screen and a window, F1 shows the controls.\n"
+         "Without a mouse: Left/Right or A/D move the paddle, Space serves, Shift held steers; a game\n"
+         "controller's stick or d-pad moves, A serves, B or the right trigger steers, Start pauses.\n"
          "\n"
          "  --windowed          play in a window instead of full screen\n"
          "  --fullscreen        play full screen, whatever was chosen last time\n"

@@ -56,21 +56,24 @@ void drawHelp(bool opaque) {
   static const char* const lines[] = {
       "Controls",
       "",
-      "Mouse              move the paddle",
-      "Left button        serve, release the magnet",
-      "Right button       steer the balls (uses Force)",
-      "Middle button, P   pause",
-      "G                  drop the magnet",
-      "M / S              music / effects on or off",
-      "- / +              volume",
-      "F11, Alt+Enter     full screen or window",
-      "Escape             leave the game",
+      "Mouse, \xe2\x86\x90 \xe2\x86\x92, A D     move the paddle",
+      "Left button, Space  serve, release the magnet",
+      "Right button, Shift steer the balls (uses Force)",
+      "Middle button, P    pause",
+      "G                   drop the magnet",
+      "M / S               music / effects on or off",
+      "- / +               volume",
+      "F11, Alt+Enter      full screen or window",
+      "Escape              leave the game",
+      "",
+      "Gamepad: stick or d-pad moves, A serves,",
+      "B or right trigger steers, Start pauses",
       "",
       "\xe2\x86\x92 or click: the capsules    other keys: play",
   };
-  float y = 120.0f;
+  float y = 84.0f;
   for (const char* line : lines) {
-    drawText(line, 120.0f, y);
+    drawText(line, 112.0f, y);
     y += 20.0f;
   }
 }

@@ -1,6 +1,7 @@
 // MixerAudio on real SDL audio drivers: "dummy" (plays into nothing at the
 // real pace), "disk" (writes what it plays to a file) and a driver name that
 // does not exist (no device at all).
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,44 @@ TEST(MixerAudioOutput, MusicAndEffectsReachTheDeviceAndPausedMusicIsSilent) {
   EXPECT_GT(rms(music), 300.0);
   EXPECT_EQ(rms(paused), 0.0);
   EXPECT_GT(rms(effect), 300.0);
+}
+
+int peak(const std::vector<int16_t>& samples) {
+  int most = 0;
+  for (int16_t s : samples) most = std::max(most, std::abs(int(s)));
+  return most;
+}
+
+// Sixty-four loud effects at once over the music stay under full scale, and
+// one effect alone comes out at the level it always had (its peak times the
+// effect volume), the limiter leaving it untouched below its knee.
+TEST(MixerAudioOutput, ManyEffectsAtOnceNeverReachFullScaleAndOneKeepsItsLevel) {
+  const char* const loudest = "sound/explosion.ogg";
+  auto crowd = capture("crowd.raw", 400, [&](MixerAudio& a) {
+    int song = a.loadSong(dataFile("music/zr_earth.xm"));
+    a.playSong(song);
+    const int sample = a.loadSample(dataFile(loudest));
+    for (int i = 0; i < MixerAudio::kMaxChannels; ++i) a.playSample(sample);
+  });
+  auto alone = capture("alone.raw", 400, [&](MixerAudio& a) { a.playSample(a.loadSample(dataFile(loudest))); });
+  ASSERT_GT(crowd.size(), 4000u);
+  EXPECT_LT(peak(crowd), 32767);
+  EXPECT_LE(peak(crowd), int(SoftLimiter::kCeiling * 32767.0f) + 1);
+  EXPECT_GT(rms(crowd), 3000.0);
+
+  // The sample's own peak, decoded as the mixer decodes it.
+  DriverScope driver("dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  ASSERT_EQ(Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0), 0) << Mix_GetError();
+  Mix_Chunk* chunk = Mix_LoadWAV(dataFile(loudest).c_str());
+  std::vector<int16_t> raw(chunk ? chunk->alen / 2 : 0);
+  if (chunk) std::memcpy(raw.data(), chunk->abuf, raw.size() * 2);
+  Mix_FreeChunk(chunk);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ASSERT_FALSE(raw.empty());
+  const float expected = SoftLimiter::limitedLevel(float(peak(raw)) / 32768.0f * MixerAudio::kEffectVolume / 128.0f);
+  EXPECT_NEAR(float(peak(alone)) / 32768.0f, expected, 0.01f);
 }
 
 }  // namespace

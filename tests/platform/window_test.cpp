@@ -41,6 +41,30 @@ TEST(LetterboxTest, FitsTheScreenKeepingItsAspect) {
   }
 }
 
+// The window with openbox's frame (1, 1, 20, 5) must fit whole on the desktop:
+// a desktop whose height is a multiple of 480 takes the next scale down.
+TEST(LetterboxTest, FramedWindowTakesTheLargestScaleWhoseFrameFitsCentred) {
+  struct Case {
+    int areaX, areaY, areaW, areaH;
+    int scale, frameX, frameY;
+  };
+  const Case cases[] = {
+      {0, 0, 1280, 960, 1, 319, 227},   {0, 0, 2560, 1440, 2, 639, 227},
+      {0, 0, 1920, 1080, 2, 319, 47},   {0, 0, 1366, 768, 1, 362, 131},
+      {0, 0, 1282, 985, 2, 0, 0},       {0, 0, 1281, 985, 1, 319, 240},
+      {100, 30, 1820, 1050, 2, 369, 62}, {0, 0, 600, 400, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const FramedPlacement p = placeFramedWindow(c.areaX, c.areaY, c.areaW, c.areaH, 20, 1, 5, 1, 640, 480);
+    SCOPED_TRACE(std::to_string(c.areaW) + "x" + std::to_string(c.areaH));
+    EXPECT_EQ(p.scale, c.scale);
+    EXPECT_EQ(p.width, 640 * c.scale);
+    EXPECT_EQ(p.height, 480 * c.scale);
+    EXPECT_EQ(p.frameX, c.frameX);
+    EXPECT_EQ(p.frameY, c.frameY);
+  }
+}
+
 TEST(LetterboxTest, WholeScaleThatFitsIsAtLeastOne) {
   EXPECT_EQ(wholeScaleThatFits(1920, 1050, 640, 480), 2);
   EXPECT_EQ(wholeScaleThatFits(2560, 1400, 640, 480), 2);
@@ -115,6 +139,16 @@ class DesktopTest : public ::testing::Test {
     e.key.keysym.sym = sym;
     e.key.repeat = repeat ? 1 : 0;
     input_->handle(e);
+  }
+  void keyUp(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    input_->handle(e);
+  }
+  // Steps the keys' movement in 10 ms steps, as the pumps of frames would.
+  void steerFor(double seconds) {
+    for (int i = 0; i < int(seconds * 100.0 + 0.5); ++i) input_->steer(0.01);
   }
   void motion(int x, int y) {
     SDL_Event e{};
@@ -193,6 +227,157 @@ TEST_F(DesktopTest, KeysCountPressesNotRepeats) {
   EXPECT_EQ(input_->keyHit(kKeyPause), 1);
   EXPECT_EQ(input_->keyHit(kKeyG), 2);
   EXPECT_EQ(input_->keyHit('H'), 0);
+}
+
+// Arrows and A/D move the game's pointer at 600 pixels a second after a short
+// start (a third of the speed, full speed within 0.15 s); the mouse takes
+// over the moment it moves, and a new key press hands it back.
+TEST_F(DesktopTest, KeysMoveThePointerAndTheMouseTakesOver) {
+  input_->moveMouse(100, 240);
+  key(SDLK_RIGHT);
+  steerFor(0.5);
+  // 600 px/s for 0.5 s less the start: 300 - 600 * 0.15 / 3.
+  EXPECT_NEAR(input_->mouseX(), 370, 3);
+  EXPECT_EQ(input_->mouseY(), 240);
+  keyUp(SDLK_RIGHT);
+  steerFor(0.3);
+  EXPECT_NEAR(input_->mouseX(), 370, 3);
+
+  // Across the field (from one paddle limit to the other) in about a second.
+  input_->moveMouse(588, 240);
+  key(SDLK_a);
+  steerFor(0.9);
+  EXPECT_LT(input_->mouseX(), 120);
+  EXPECT_GT(input_->mouseX(), 52);
+  steerFor(1.0);
+  EXPECT_EQ(input_->mouseX(), 0);
+
+  // The mouse moves: A is still held but the pointer stays where the mouse put it.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+  motion(w / 2, h / 2);
+  steerFor(0.5);
+  EXPECT_EQ(input_->mouseX(), 320);
+  keyUp(SDLK_a);
+  key(SDLK_d);
+  steerFor(0.1);
+  EXPECT_GT(input_->mouseX(), 320);
+  keyUp(SDLK_d);
+
+  // A paused game (the pointer let go) is not moved by the keys either.
+  const int before = input_->mouseX();
+  input_->setPointerConfined(false);
+  key(SDLK_LEFT);
+  steerFor(0.2);
+  EXPECT_EQ(input_->mouseX(), before);
+}
+
+// Space is the left button (serve, magnet), Shift held the right (steering);
+// they stay the game's keys too. While a name is typed the letters and the
+// space belong to the name: they neither move the paddle nor press a button.
+TEST_F(DesktopTest, SpaceAndShiftAreTheButtonsExceptWhileANameIsTyped) {
+  key(SDLK_SPACE);
+  EXPECT_EQ(input_->mouseHit(kMouseLeft), 1);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 1);
+  EXPECT_EQ(input_->keysHit(), 1);
+  keyUp(SDLK_SPACE);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 0);
+  key(SDLK_LSHIFT);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 1);
+  EXPECT_EQ(input_->mouseHit(kMouseRight), 1);
+  keyUp(SDLK_LSHIFT);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 0);
+  // The game's own keys are untouched.
+  key(SDLK_g);
+  key(SDLK_s);
+  EXPECT_EQ(input_->keyHit(kKeyG), 1);
+  EXPECT_EQ(input_->keyHit(kKeyS), 1);
+
+  input_->moveMouse(300, 240);
+  input_->setTextInput(true);
+  key(SDLK_a);
+  key(SDLK_SPACE);
+  key(SDLK_RSHIFT);
+  steerFor(0.3);
+  EXPECT_EQ(input_->mouseX(), 300);
+  EXPECT_EQ(input_->mouseHit(kMouseLeft), 0);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 0);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 0);
+  input_->setTextInput(false);
+}
+
+// A game controller, as SDL's virtual joystick: plugged in while the game
+// runs, A serves, B and the right trigger steer, the stick and d-pad move the
+// pointer, Start pauses and Back is Escape; unplugged, it lets go of all.
+TEST_F(DesktopTest, AGameControllerPlugsInAndPlaysLikeMouseAndKeys) {
+  // The offscreen window never has the focus, which SDL otherwise wants for controller events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(index));
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr);
+  // The events only, so that the clock's time between pumps moves nothing here.
+  auto events = [&] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) input_->handle(e);
+  };
+  events();
+  EXPECT_EQ(input_->controllerCount(), 1);
+  input_->moveMouse(320, 240);
+  auto press = [&](SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(pad, button, down ? 1 : 0);
+    events();
+  };
+  auto axis = [&](SDL_GameControllerAxis which, int value) {
+    SDL_JoystickSetVirtualAxis(pad, which, Sint16(value));
+    events();
+  };
+
+  press(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(input_->mouseHit(kMouseLeft), 1);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 1);
+  press(SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 0);
+  press(SDL_CONTROLLER_BUTTON_B, true);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 1);
+  press(SDL_CONTROLLER_BUTTON_B, false);
+  // A virtual trigger's raw axis runs from -32768 (let go) to 32767 (pulled).
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 1);
+  axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  EXPECT_EQ(input_->mouseDown(kMouseRight), 0);
+  press(SDL_CONTROLLER_BUTTON_START, true);
+  press(SDL_CONTROLLER_BUTTON_BACK, true);
+  EXPECT_EQ(input_->keyHit(kKeyPause), 1);
+  EXPECT_EQ(input_->keyHit(kKeyEscape), 1);
+
+  // The stick at rest near its centre moves nothing; pushed, it moves the
+  // pointer in proportion; the d-pad at full speed.
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 6000);
+  steerFor(0.3);
+  EXPECT_EQ(input_->mouseX(), 320);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, -32767);
+  steerFor(0.25);
+  EXPECT_NEAR(input_->mouseX(), 320 - 120, 3);
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  const int left = input_->mouseX();
+  press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  steerFor(0.25);
+  EXPECT_NEAR(input_->mouseX(), left + 120, 3);
+
+  // Unplugged while the d-pad and A are held: nothing stays pressed.
+  press(SDL_CONTROLLER_BUTTON_A, true);
+  SDL_JoystickClose(pad);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  events();
+  EXPECT_EQ(input_->controllerCount(), 0);
+  EXPECT_EQ(input_->mouseDown(kMouseLeft), 0);
+  const int stopped = input_->mouseX();
+  steerFor(0.2);
+  EXPECT_EQ(input_->mouseX(), stopped);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 TEST_F(DesktopTest, PointerFollowsEventsThroughTheLetterbox) {

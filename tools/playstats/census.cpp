@@ -46,6 +46,15 @@ void Census::afterFrame() {
   if (lifeLost) livesLost += livesBefore_ - g.lives;
   if (g.levelCleared == 1) ++levelsCleared;
   if (g.level > highestLevel) highestLevel = g.level;
+  if (g.level != timedLevel_) {
+    timedLevel_ = g.level;
+    levelSeconds_ = 0.0;
+  }
+  if (g.paused == 0 && g.lives > 0) levelSeconds_ += double(g.frameDelta);
+  if (levelSeconds_ > longestLevelSeconds) {
+    longestLevelSeconds = levelSeconds_;
+    longestLevel = g.level;
+  }
 
   // A capsule that left its list without a lost life (which empties the list)
   // and that did not start the frame below the screen was caught.

@@ -23,6 +23,10 @@ class Census {
   int livesLost = 0;
   int levelsCleared = 0;
   int highestLevel = 0;
+  // Game time (the frames' deltas, paused and game-over frames left out) of
+  // the longest level so far, and which level it was.
+  double longestLevelSeconds = 0.0;
+  int longestLevel = 0;
   size_t mostBalls = 0, mostCapsules = 0, mostParticles = 0, mostTrails = 0;
   std::vector<std::string> violations;  // the first few variables seen out of range
 
@@ -35,6 +39,8 @@ class Census {
   std::vector<Falling> falling_;
   int livesBefore_ = 0;
   int scoreBefore_ = 0;
+  int timedLevel_ = 0;
+  double levelSeconds_ = 0.0;
   long frame_ = 0;
 };
 

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(argv[1]);
   const int frames = std::atoi(argv[2]);
   std::map<int, int> total;
+  double longestSeconds = 0.0;
+  long long longestSeed = 0;
+  int longestLevel = 0;
   for (int i = 3; i < argc; ++i) {
     const long long seed = std::atoll(argv[i]);
     bf::HeadlessServices headless = bf::installHeadlessServices(13);
@@ -49,6 +52,13 @@ int main(int argc, char** argv) {
                 "most balls %zu capsules %zu particles %zu trails %zu\n",
                 seed, code, frames, g.level, g.score, g.lives, census.livesLost, census.mostBalls,
                 census.mostCapsules, census.mostParticles, census.mostTrails);
+    std::printf("  longest level: level %d, %.1f s of game time\n", census.longestLevel,
+                census.longestLevelSeconds);
+    if (census.longestLevelSeconds > longestSeconds) {
+      longestSeconds = census.longestLevelSeconds;
+      longestSeed = seed;
+      longestLevel = census.longestLevel;
+    }
     std::printf("  caught:");
     for (const auto& [kind, count] : census.catches) {
       std::printf(" %s %d", bf::capsuleName(kind).c_str(), count);
@@ -61,5 +71,7 @@ int main(int argc, char** argv) {
   std::printf("all seeds caught:");
   for (const auto& [kind, count] : total) std::printf(" %s %d", bf::capsuleName(kind).c_str(), count);
   std::printf(" (%zu kinds)\n", total.size());
+  std::printf("longest level of all seeds: %.1f s of game time (seed %lld, level %d)\n", longestSeconds,
+              longestSeed, longestLevel);
   return 0;
 }

@@ -101,14 +101,17 @@ int MixerAudio::init(int mixRate, int channels) {
   Mix_Volume(-1, effectChannelVolume_);
   startOrder_.assign(static_cast<size_t>(channels_), 0);
   mixBuffer_.assign(static_cast<size_t>(kBlockFrames) * 2, 0.0f);
+  limiter_ = std::make_unique<SoftLimiter>(rate_);
   open_ = true;
   Mix_HookMusic(&MixerAudio::musicHook, this);
+  Mix_SetPostMix(&MixerAudio::finishHook, this);
   return 1;
 }
 
 void MixerAudio::close() {
   if (open_) {
     Mix_HookMusic(nullptr, nullptr);
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [handle, chunk] : samples_) Mix_FreeChunk(chunk);
     samples_.clear();
@@ -147,7 +150,7 @@ int MixerAudio::loadSample(const std::string& path) {
     Mix_FreeChunk(chunk);
     return 0;
   }
-  Mix_VolumeChunk(chunk, kEffectVolume);
+  Mix_VolumeChunk(chunk, kEffectVolume / kHeadroom);
   int handle = nextSample_++;
   samples_[handle] = chunk;
   return handle;
@@ -245,14 +248,24 @@ bool MixerAudio::songPlaying(int song) {
 
 void MixerAudio::setMix(bool musicOn, bool effectsOn, int volumePercent) {
   const int volume = std::clamp(volumePercent, 0, 100);
-  effectChannelVolume_ = effectsOn ? 128 * volume / 100 : 0;
-  musicGain_.store(musicOn ? kMusicGain * float(volume) / 100.0f : 0.0f, std::memory_order_relaxed);
+  // The master volume scales the finished mix, in fine steps; SDL_mixer's
+  // channel volume (whole 128ths of a quarter level) would be too coarse.
+  effectChannelVolume_ = effectsOn ? 128 : 0;
+  musicGain_.store(musicOn ? kMusicGain / kHeadroom : 0.0f, std::memory_order_relaxed);
+  masterGain_.store(float(kHeadroom) * float(volume) / 100.0f, std::memory_order_relaxed);
   if (open_) Mix_Volume(-1, effectChannelVolume_);
 }
 
 void MixerAudio::musicHook(void* self, unsigned char* stream, int length) {
   auto* audio = static_cast<MixerAudio*>(self);
   audio->mixMusic(reinterpret_cast<short*>(stream), length / 4);
+}
+
+void MixerAudio::finishHook(void* self, unsigned char* stream, int length) {
+  auto* audio = static_cast<MixerAudio*>(self);
+  if (!audio->limiter_) return;
+  audio->limiter_->process(reinterpret_cast<short*>(stream), length / 4,
+                           audio->masterGain_.load(std::memory_order_relaxed));
 }
 
 void MixerAudio::mixMusic(short* out, int frames) {

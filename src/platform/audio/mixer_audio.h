@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/limiter.h"
 #include "platform/audio/module_song.h"
 #include "platform/services.h"
 
@@ -19,10 +20,14 @@ namespace bf {
 
 class MixerAudio final : public Audio {
  public:
-  // Effects play at this share of full scale so that several at once rarely clip.
+  // Effects play at this share of full scale, the music under them.
   static constexpr int kEffectVolume = 80;  // of SDL_mixer's 128
-  // The music sits under the effects.
   static constexpr float kMusicGain = 0.5f;
+  // Music and effects are mixed at a quarter of their level, so that their sum
+  // has room up to four times full scale before SDL_mixer's 16-bit mix would
+  // saturate; the finished mix is brought back up (times the master volume)
+  // and its peaks are held under full scale by a soft limiter.
+  static constexpr int kHeadroom = 4;
   // Most mixer channels opened, whatever the game asks for.
   static constexpr int kMaxChannels = 64;
 
@@ -65,6 +70,7 @@ class MixerAudio final : public Audio {
 
  private:
   static void musicHook(void* self, unsigned char* stream, int length);
+  static void finishHook(void* self, unsigned char* stream, int length);
   void mixMusic(short* out, int frames);
 
   bool open_ = false;
@@ -81,9 +87,13 @@ class MixerAudio final : public Audio {
   std::mutex songLock_;
   std::map<int, std::unique_ptr<ModuleSong>> songs_;
   std::vector<float> mixBuffer_;
-  // The player's mix: the effects' channel volume (of 128) and the music's gain.
+  // The player's mix: the effects' channel volume (128 or 0: on or off), the
+  // music's gain inside the quietened mix, and the gain of the finished mix.
   int effectChannelVolume_ = 128;
-  std::atomic<float> musicGain_{kMusicGain};
+  std::atomic<float> musicGain_{kMusicGain / kHeadroom};
+  std::atomic<float> masterGain_{float(kHeadroom)};
+  // Touched only on the audio thread while the device is open.
+  std::unique_ptr<SoftLimiter> limiter_;
 };
 
 }  // namespace bf

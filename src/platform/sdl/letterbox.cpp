@@ -30,6 +30,22 @@ int wholeScaleThatFits(int areaWidth, int areaHeight, int screenWidth, int scree
   return std::max(1, std::min(areaWidth / screenWidth, areaHeight / screenHeight));
 }
 
+FramedPlacement placeFramedWindow(int areaX, int areaY, int areaWidth, int areaHeight, int frameTop,
+                                  int frameLeft, int frameBottom, int frameRight, int screenWidth,
+                                  int screenHeight) {
+  FramedPlacement place;
+  const int frameWidth = std::max(0, frameLeft) + std::max(0, frameRight);
+  const int frameHeight = std::max(0, frameTop) + std::max(0, frameBottom);
+  place.scale = wholeScaleThatFits(areaWidth - frameWidth, areaHeight - frameHeight, screenWidth,
+                                   screenHeight);
+  place.width = screenWidth * place.scale;
+  place.height = screenHeight * place.scale;
+  // A desktop smaller than the framed window at scale 1 keeps its top-left corner in view.
+  place.frameX = areaX + std::max(0, (areaWidth - place.width - frameWidth) / 2);
+  place.frameY = areaY + std::max(0, (areaHeight - place.height - frameHeight) / 2);
+  return place;
+}
+
 ScreenPoint windowToScreen(const Letterbox& box, int screenWidth, int screenHeight, float windowX,
                            float windowY) {
   ScreenPoint p;

@@ -17,6 +17,20 @@ Letterbox fitLetterbox(int windowWidth, int windowHeight, int screenWidth, int s
 // The largest whole-number scale (at least 1) at which the screen fits the area.
 int wholeScaleThatFits(int areaWidth, int areaHeight, int screenWidth, int screenHeight);
 
+// A window at a whole scale of the screen inside the usable desktop (the
+// desktop less panels), with room for the frame the window manager adds.
+struct FramedPlacement {
+  int scale = 1;
+  int width = 0, height = 0;  // the window's own area
+  int frameX = 0, frameY = 0; // where the framed window's top-left goes: centred in the area
+};
+
+// The largest whole scale whose window plus frame (each side's thickness)
+// fits the usable area at (areaX, areaY), and the framed window centred there.
+FramedPlacement placeFramedWindow(int areaX, int areaY, int areaWidth, int areaHeight, int frameTop,
+                                  int frameLeft, int frameBottom, int frameRight, int screenWidth,
+                                  int screenHeight);
+
 struct ScreenPoint {
   int x = 0, y = 0;
 };

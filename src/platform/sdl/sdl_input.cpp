@@ -52,16 +52,37 @@ int gameKey(SDL_Keycode sym, Uint16 mod) {
   }
 }
 
+// A stick's travel near its centre that moves nothing (sticks rarely rest at 0).
+constexpr float kStickDeadZone = 0.25f;
+// The right trigger counts as held from here, and as let go below the lower mark.
+constexpr int kTriggerOn = 16000;
+constexpr int kTriggerOff = 8000;
+// The longest step the keys take at once (after the game stood still a while).
+constexpr double kLongestSteerStep = 0.1;
+
 }  // namespace
 
 SdlInput::SdlInput(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {
   x_ = window_->screenWidth() / 2;
   y_ = window_->screenHeight() / 2;
+  steerX_ = float(x_);
+  // Controllers are optional: without the subsystem the game plays as before.
+  // Those plugged in already, and later ones, arrive as device-added events.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) controllersStarted_ = true;
+}
+
+SdlInput::~SdlInput() {
+  for (auto& [instance, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
+  if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlInput::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
+  const uint64_t now = SDL_GetTicks64();
+  if (lastSteerMs_ != 0) steer(std::min(double(now - lastSteerMs_) / 1000.0, kLongestSteerStep));
+  lastSteerMs_ = now;
 }
 
 void SdlInput::handle(const SDL_Event& event) {
@@ -81,7 +102,15 @@ void SdlInput::handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       // A free pointer wandering over a paused game does not move the game's pointer.
-      if (!released_) pointTo(event.motion.x, event.motion.y);
+      if (released_) break;
+      // The system pointer arriving where the game put it is no move of the mouse.
+      if (event.motion.x == warpX_ && event.motion.y == warpY_) {
+        warpX_ = warpY_ = -1;
+        break;
+      }
+      pointTo(event.motion.x, event.motion.y);
+      // The mouse takes over from the keys and controllers until they are pressed again.
+      steering_ = false;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -100,6 +129,39 @@ void SdlInput::handle(const SDL_Event& event) {
       ++keyHits_[kKeyAny];
       if (const int key = gameKey(event.key.keysym.sym, event.key.keysym.mod); key != kKeyAny)
         ++keyHits_[key];
+      keyChanged(event.key.keysym.sym, true);
+      break;
+    case SDL_KEYUP:
+      keyChanged(event.key.keysym.sym, false);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+        const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        // Opening one that is open already only counts another reference.
+        if (controllers_.count(instance) != 0)
+          SDL_GameControllerClose(controller);
+        else
+          controllers_[instance] = controller;
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto found = controllers_.find(event.cdevice.which); found != controllers_.end()) {
+        SDL_GameControllerClose(found->second);
+        controllers_.erase(found);
+        // Whatever it held is let go.
+        padLeft_ = padRight_ = false;
+        stick_ = 0.0f;
+        pressButton(kMouseLeft, padA_, false);
+        pressButton(kMouseRight, padB_, false);
+        pressButton(kMouseRight, padTrigger_, false);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      controllerButton(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      controllerAxis(event.caxis.axis, event.caxis.value);
       break;
     case SDL_TEXTINPUT:
       if (textInput_) queueTyped(event.text.text);
@@ -115,10 +177,109 @@ void SdlInput::pointTo(int windowX, int windowY) {
                      static_cast<float>(windowX), static_cast<float>(windowY));
   x_ = p.x;
   y_ = p.y;
+  steerX_ = float(x_);
+}
+
+void SdlInput::keyChanged(int32_t sym, bool pressed) {
+  // While a name is typed, letters and the space belong to the name.
+  const bool typing = textInput_ && pressed;
+  bool direction = false;
+  switch (sym) {
+    case SDLK_LEFT: keyLeft_ = pressed, direction = true; break;
+    case SDLK_RIGHT: keyRight_ = pressed, direction = true; break;
+    case SDLK_a: keyA_ = pressed && !typing, direction = true; break;
+    case SDLK_d: keyD_ = pressed && !typing, direction = true; break;
+    case SDLK_SPACE:
+      if (!typing) pressButton(kMouseLeft, spaceHeld_, pressed);
+      break;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      if (!typing) pressButton(kMouseRight, shiftHeld_, pressed);
+      break;
+    default:
+      break;
+  }
+  if (direction && pressed && !typing) steering_ = true, steerSeconds_ = 0.0;
+}
+
+void SdlInput::controllerButton(int button, bool pressed) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: pressButton(kMouseLeft, padA_, pressed); break;
+    case SDL_CONTROLLER_BUTTON_B: pressButton(kMouseRight, padB_, pressed); break;
+    case SDL_CONTROLLER_BUTTON_START:
+      // The Pause key, a key like any other.
+      if (pressed) ++keyHits_[kKeyPause], ++keyHits_[kKeyAny], ++otherKeyHits_;
+      break;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      if (pressed) ++keyHits_[kKeyEscape], ++keyHits_[kKeyAny];
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      padLeft_ = pressed;
+      if (pressed) steering_ = true, steerSeconds_ = 0.0;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      padRight_ = pressed;
+      if (pressed) steering_ = true, steerSeconds_ = 0.0;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInput::controllerAxis(int axis, int value) {
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    const float v = std::clamp(float(value) / 32767.0f, -1.0f, 1.0f);
+    const float past = std::abs(v) <= kStickDeadZone ? 0.0f
+                                                      : std::copysign((std::abs(v) - kStickDeadZone) /
+                                                                          (1.0f - kStickDeadZone), v);
+    // Leaving the dead zone is a new push.
+    if (stick_ == 0.0f && past != 0.0f) steering_ = true, steerSeconds_ = 0.0;
+    stick_ = past;
+  } else if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+    if (!padTrigger_ && value >= kTriggerOn) pressButton(kMouseRight, padTrigger_, true);
+    if (padTrigger_ && value < kTriggerOff) pressButton(kMouseRight, padTrigger_, false);
+  }
+}
+
+void SdlInput::pressButton(int button, bool& held, bool pressed) {
+  if (pressed && !held) ++buttonHits_[button];
+  held = pressed;
+}
+
+float SdlInput::steeringDirection() const {
+  const float keys = float(int(keyRight_ || keyD_ || padRight_) - int(keyLeft_ || keyA_ || padLeft_));
+  return std::clamp(keys + stick_, -1.0f, 1.0f);
+}
+
+void SdlInput::steer(double seconds) {
+  const float direction = steeringDirection();
+  if (direction == 0.0f) {
+    steerSeconds_ = 0.0;
+    // Once the keys stop, the system pointer comes to the paddle, so that the
+    // mouse carries on from there.
+    if (steered_) {
+      steered_ = false;
+      if (!released_) warpSystemPointer();
+    }
+    return;
+  }
+  if (!steering_ || released_ || textInput_ || seconds <= 0.0) return;
+  // From a third of full speed to all of it within the ramp.
+  steerSeconds_ += seconds;
+  const double share = std::min(1.0, 1.0 / 3.0 + 2.0 / 3.0 * steerSeconds_ / kSteerRampSeconds);
+  const float limit = float(window_->screenWidth() - 1);
+  steerX_ = std::clamp(steerX_ + direction * kSteerPixelsPerSecond * float(share * seconds), 0.0f, limit);
+  x_ = int(std::lround(steerX_));
+  steered_ = true;
 }
 
 int SdlInput::mouseDown(int button) {
-  return button >= 1 && button <= 3 ? down_[button] : 0;
+  switch (button) {
+    case kMouseLeft: return down_[button] != 0 || spaceHeld_ || padA_ ? 1 : 0;
+    case kMouseRight: return down_[button] != 0 || shiftHeld_ || padB_ || padTrigger_ ? 1 : 0;
+    case kMouseMiddle: return down_[button];
+    default: return 0;
+  }
 }
 
 int SdlInput::mouseHit(int button) {
@@ -169,6 +330,7 @@ void SdlInput::moveMouse(int x, int y) {
   const int h = window_->screenHeight();
   x_ = std::clamp(x, 0, w - 1);
   y_ = std::clamp(y, 0, h - 1);
+  steerX_ = float(x_);
   if (!released_) warpSystemPointer();
 }
 
@@ -176,6 +338,8 @@ void SdlInput::warpSystemPointer() {
   if (window_->mode() == WindowMode::Offscreen) return;
   const ScreenPoint p =
       screenToWindow(window_->letterbox(), window_->screenWidth(), window_->screenHeight(), x_, y_);
+  warpX_ = p.x;
+  warpY_ = p.y;
   SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
 }
 

@@ -1,8 +1,16 @@
 // The Input service over SDL events: the pointer in 640x480 screen
 // coordinates through the window's letterbox, three buttons, the game's keys
 // and the player's comfort keys, and typed text while text entry is on.
+//
+// The keyboard and game controllers stand in for the mouse: they move the same
+// pointer x (so the game sees one pointer, and journals keep it like mouse
+// motion) and press the same buttons. Left/Right or A/D, a controller's left
+// stick or d-pad move it; Space or the controller's A is the left button, Shift
+// held or the controller's B or right trigger the right button; Start is the
+// Pause key and Back is Escape. The mouse takes over the moment it moves.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,6 +19,7 @@
 #include "platform/services.h"
 
 union SDL_Event;
+struct _SDL_GameController;
 
 namespace bf {
 
@@ -18,8 +27,16 @@ class SdlWindow;
 
 class SdlInput : public Input {
  public:
+  // How fast the keys and controllers move the pointer at full speed (the
+  // paddle crosses the field in about a second), and how long they take to
+  // reach that speed from a third of it.
+  static constexpr float kSteerPixelsPerSecond = 600.0f;
+  static constexpr float kSteerRampSeconds = 0.15f;
+
   explicit SdlInput(std::shared_ptr<SdlWindow> window);
-  // Reads every pending SDL event.
+  ~SdlInput() override;
+  // Reads every pending SDL event, then moves the pointer by the keys and
+  // controllers held for the time since the last pump.
   void pump() override;
   int mouseX() override { return x_; }
   int mouseY() override { return y_; }
@@ -42,6 +59,11 @@ class SdlInput : public Input {
 
   // Applies one event (pump uses it; tests feed events directly).
   void handle(const SDL_Event& event);
+  // Moves the pointer by the held keys and controllers for `seconds` (pump uses
+  // it with the time passed; tests step it directly).
+  void steer(double seconds);
+  // Game controllers open now.
+  int controllerCount() const { return int(controllers_.size()); }
 
  private:
   void pointTo(int windowX, int windowY);
@@ -59,6 +81,26 @@ class SdlInput : public Input {
   int otherKeyHits_ = 0;
   bool confined_ = false;  // the window holds the system pointer
   bool released_ = false;  // the game let the pointer go (paused, game over)
+
+  // Keyboard and controllers ---------------------------------------------------
+  void keyChanged(int32_t sym, bool pressed);
+  void controllerButton(int button, bool pressed);
+  void controllerAxis(int axis, int value);
+  void pressButton(int button, bool& held, bool pressed);
+  float steeringDirection() const;
+  bool keyLeft_ = false, keyRight_ = false, keyA_ = false, keyD_ = false;
+  bool padLeft_ = false, padRight_ = false;
+  float stick_ = 0.0f;                         // the left stick past its dead zone, -1..1
+  bool spaceHeld_ = false, shiftHeld_ = false;  // left and right button stand-ins
+  bool padA_ = false, padB_ = false, padTrigger_ = false;
+  bool steering_ = false;      // keys or a controller are moving the pointer (not the mouse)
+  bool steered_ = false;       // they moved it since the system pointer was last put there
+  double steerSeconds_ = 0.0;  // how long the pointer has been moved without a stop
+  float steerX_ = 0.0f;        // the pointer x the keys move, with its fraction
+  uint64_t lastSteerMs_ = 0;
+  int warpX_ = -1, warpY_ = -1;  // where the system pointer was last put, in the window
+  std::map<int32_t, _SDL_GameController*> controllers_;  // by joystick instance
+  bool controllersStarted_ = false;
 };
 
 }  // namespace bf

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,22 +144,53 @@ void SdlWindow::makeCurrent() {
 
 void SdlWindow::show() {
   if (mode_ == WindowMode::Offscreen) return;
-  SDL_ShowWindow(window_);
-  if (mode_ != WindowMode::Windowed) return;
-  // The frame only becomes known once the window is shown: step the scale
-  // down while the framed window is larger than the usable desktop.
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
-  const int scale = wholeScaleThatFits(usable.w - left - right, usable.h - top - bottom,
-                                       screenWidth_, screenHeight_);
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  if (width > screenWidth_ * scale) {
-    SDL_SetWindowSize(window_, screenWidth_ * scale, screenHeight_ * scale);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (mode_ == WindowMode::Windowed && askWindowManager_) {
+    // Asked before the window is mapped, so that it appears at its size. An
+    // X server without such a window manager puts no frame around it.
+    if (!x11ManagerTellsFrames(window_)) frameKnown_ = true;
+    else frameKnown_ = askX11Frame(window_, 250, frame_);
+    if (frameKnown_) placeWindowed();
   }
+  SDL_ShowWindow(window_);
+  if (mode_ != WindowMode::Windowed || frameKnown_) return;
+  // A window manager that did not say beforehand: the frame shows once mapped.
+  learnFrame(250);
+  if (frameKnown_) placeWindowed();
+}
+
+void SdlWindow::learnFrame(int waitMs) {
+  const Uint64 until = SDL_GetTicks64() + Uint64(std::max(0, waitMs));
+  for (;;) {
+    WindowFrame frame;
+    bool found = false;
+    if (askWindowManager_) {
+      found = askX11Frame(window_, 0, frame);
+    } else {
+      SDL_PumpEvents();
+      found = SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0;
+    }
+    if (found && frame.top + frame.left + frame.bottom + frame.right > 0) {
+      frame_ = frame;
+      frameKnown_ = true;
+      return;
+    }
+    if (SDL_GetTicks64() >= until) return;
+    SDL_Delay(5);
+  }
+}
+
+void SdlWindow::placeWindowed() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable) != 0) {
+    usable = {0, 0, screenWidth_, screenHeight_};
+  }
+  const FramedPlacement place =
+      placeFramedWindow(usable.x, usable.y, usable.w, usable.h, frame_.top, frame_.left,
+                        frame_.bottom, frame_.right, screenWidth_, screenHeight_);
+  SDL_SetWindowSize(window_, place.width, place.height);
+  // The window manager puts the frame's corner where the window is asked to
+  // go (the north-west gravity X11 windows have), and the window inside it.
+  SDL_SetWindowPosition(window_, place.frameX, place.frameY);
 }
 
 bool SdlWindow::setFullScreen(bool on) {
@@ -175,12 +207,10 @@ bool SdlWindow::setFullScreen(bool on) {
     mode_ = WindowMode::Windowed;
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowResizable(window_, SDL_TRUE);
-    SDL_Rect usable;
-    int scale = 1;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0)
-      scale = wholeScaleThatFits(usable.w, usable.h, screenWidth_, screenHeight_);
-    SDL_SetWindowSize(window_, screenWidth_ * scale, screenHeight_ * scale);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // A game started full screen learns the frame as the manager puts it back.
+    if (!frameKnown_ && askWindowManager_ && !x11ManagerTellsFrames(window_)) frameKnown_ = true;
+    if (!frameKnown_) learnFrame(300);
+    placeWindowed();
   }
   // The persistent screen is shown again in the new letterbox.
   repaint();

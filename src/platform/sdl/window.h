@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/x11_full_screen.h"
 
 struct SDL_Window;
 
@@ -30,7 +31,9 @@ class SdlWindow {
   int screenHeight() const { return screenHeight_; }
   // Makes this window's context the current one (cheap when it already is).
   void makeCurrent();
-  // Shows the window (never the offscreen one) and fits a windowed one to the desktop.
+  // Shows the window (never the offscreen one). A windowed one first takes the
+  // largest whole scale whose window, with the frame the window manager adds,
+  // fits the usable desktop, centred there.
   void show();
   // Where the screen sits in the window, in window coordinates (pointer space).
   Letterbox letterbox() const;
@@ -51,6 +54,11 @@ class SdlWindow {
 
  private:
   SdlWindow() = default;
+  // Sizes and centres the window for the usable desktop and frame_.
+  void placeWindowed();
+  // Learns the frame around the shown window: from the window manager (X11,
+  // waiting up to waitMs for a frame that is not empty), else from SDL.
+  void learnFrame(int waitMs);
   WindowMode mode_ = WindowMode::Offscreen;
   int screenWidth_ = 0, screenHeight_ = 0;
   SDL_Window* window_ = nullptr;
@@ -58,6 +66,9 @@ class SdlWindow {
   bool videoStarted_ = false;
   // On X11 full screen is asked of the window manager directly, both ways.
   bool askWindowManager_ = false;
+  // The window manager's frame around the window, once known.
+  WindowFrame frame_;
+  bool frameKnown_ = false;
   std::function<void()> repaint_;
 };
 

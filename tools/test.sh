@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
 # every test headless (offscreen video, dummy audio) and each benchmark briefly,
-# then the real-window checks under Xvfb, then the sanitizer build with its
-# tests and a long game, and half a minute of each fuzz target.
+# then the real-window checks under Xvfb, the Debian package built, installed,
+# played and purged, then the sanitizer build with its tests and a long game,
+# and half a minute of each fuzz target. build/ is the folder play.sh builds in,
+# with the same flags (tools/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
 stage "packages"
 bash tools/deps.sh
 stage "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WERROR=ON >/dev/null
+bash tools/configure.sh build
 ninja -C build
 stage "tests"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -28,6 +30,8 @@ stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
+stage "package check"
+bash tools/package_check.sh
 stage "sanitizer build and tests"
 bash tools/sanitize.sh
 stage "fuzz smoke runs"

@@ -16,17 +16,24 @@ mkdir -p "$out"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# Waits for dpkg's lock rather than failing while another apt-get runs.
+apt=(apt-get -y -qq -o DPkg::Lock::Timeout=600)
 fail() { echo "package check: $*"; exit 1; }
 
 bash tools/package.sh
 deb=$(ls "$root"/brickfall_*.deb)
+
+# One package check at a time on a machine: another clone's would install and
+# purge the same package under this one.
+exec 9>/tmp/brickfall-package-check.lock
+flock 9
 
 installed() { dpkg-query -W -f='${Status}' brickfall 2>/dev/null | grep -q "install ok installed"; }
 reinstall=0
 if dpkg-query -W brickfall >/dev/null 2>&1; then
   echo "package check: purging the brickfall package installed before (installed again at the end)"
   installed && reinstall=1
-  $sudo apt-get purge -y -qq brickfall >/dev/null
+  $sudo "${apt[@]}" purge brickfall >/dev/null
 fi
 
 # Everything named brickfall outside the homes and scratch folders, before.
@@ -37,7 +44,7 @@ system_paths() {
 system_paths >"$out/before.txt"
 
 echo "== package check: apt-get install $deb"
-$sudo apt-get install -y -qq "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "apt-get install failed"; }
+$sudo "${apt[@]}" install "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "apt-get install failed"; }
 installed || fail "brickfall is not installed after apt-get install"
 dpkg -L brickfall >"$out/files.txt"
 
@@ -92,7 +99,7 @@ awk -v b="$bar" -v m="$middle" 'BEGIN { exit !(b <= 0.02 && m >= 0.05) }' ||
   fail "the screenshot does not show the game (bars $bar, picture $middle): $out/desktop.png"
 
 echo "== package check: apt-get purge"
-$sudo apt-get purge -y -qq brickfall >"$out/purge.log" 2>&1 || { cat "$out/purge.log"; fail "apt-get purge failed"; }
+$sudo "${apt[@]}" purge brickfall >"$out/purge.log" 2>&1 || { cat "$out/purge.log"; fail "apt-get purge failed"; }
 ! dpkg-query -W brickfall >/dev/null 2>&1 || fail "dpkg still knows brickfall after the purge"
 left=()
 while IFS= read -r path; do
@@ -109,6 +116,6 @@ fi
 
 if ((reinstall)); then
   echo "package check: installing the new package again"
-  $sudo apt-get install -y -qq "$deb" >/dev/null
+  $sudo "${apt[@]}" install "$deb" >/dev/null
 fi
 echo "package check passed ($out/desktop.png)"

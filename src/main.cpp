@@ -65,8 +65,11 @@ bool enterDataDir(const std::string& requested, bool needPictures, std::string& 
   if (hasPictures(here)) return true;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return true;  // the start-up names the first missing picture
+  // The build's data folder, then an install under a prefix, then Debian's
+  // games layout (/usr/games/brickfall with /usr/share/games/brickfall).
   const fs::path beside[] = {exe.parent_path() / "data",
-                             (exe.parent_path() / "../share/brickfall").lexically_normal()};
+                             (exe.parent_path() / "../share/brickfall").lexically_normal(),
+                             (exe.parent_path() / "../share/games/brickfall").lexically_normal()};
   for (const fs::path& candidate : beside) {
     if (hasPictures(candidate)) {
       fs::current_path(candidate, ec);
@@ -74,8 +77,8 @@ bool enterDataDir(const std::string& requested, bool needPictures, std::string& 
     }
   }
   if (!needPictures) return true;
-  error = "brickfall: no pictures: no gfx/ folder in " + here.string() + ", " +
-          beside[0].string() + " or " + beside[1].string() + " (try --data DIR)";
+  error = "brickfall: no pictures: no gfx/ folder in " + here.string() + ", " + beside[0].string() +
+          ", " + beside[1].string() + " or " + beside[2].string() + " (try --data DIR)";
   return false;
 }
 

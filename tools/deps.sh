@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build pkg-config g++
+  # build (ccache: a rebuild compiles only what changed, across clones too)
+  cmake ninja-build pkg-config g++ ccache
+  # the Debian package (tools/package.sh) and its checks
+  dpkg-dev debhelper lintian appstream desktop-file-utils
   # the sanitizer and fuzzing build (tools/sanitize.sh, tools/fuzz.sh): clang with
   # its AddressSanitizer, UBSan and libFuzzer runtimes, llvm-symbolizer for stacks
   clang libclang-rt-dev llvm

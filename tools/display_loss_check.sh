@@ -93,7 +93,14 @@ echo "SIGTERM while paused: left in ${took} ms with exit code $code"
 
 SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM "$binary" --windowed --seed 3 >"$work/game.log" 2>&1 &
 game=$!
-sleep 0.05
+# The game catches stop signals from its first moment on: wait for that (a
+# loaded machine may take longer than any fixed delay to get there), then
+# stop it while the window and renderer are still starting.
+for _ in $(seq 500); do
+  mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$game/status" 2>/dev/null || true)
+  [ -n "$mask" ] && (( 0x$mask & 0x4000 )) && break
+  sleep 0.01
+done
 kill -TERM "$game"
 # Start-up itself takes about half a second; the signal is seen as it ends.
 wait_gone 2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of tests/fuzz for a while each, starting from the
-# generated pictures, sounds and music. Needs the clang build tools/sanitize.sh
-# makes (build-asan/, with -DBRICKFALL_FUZZ=ON).
+# generated pictures, sounds and music. Needs the clang build folder
+# tools/sanitize.sh configures (build-asan/, with -DBRICKFALL_FUZZ=ON); builds
+# there the targets it runs.
 #
 #   bash tools/fuzz.sh [SECONDS] [--jobs N] [TARGET...]
 #
@@ -66,6 +67,15 @@ run_target() {
     return 1
   fi
 }
+
+# Build the chosen targets (and the data that seeds them) before any runs.
+build_targets=(assets)
+for line in "${targets[@]}"; do
+  read -r name _ <<<"$line"
+  if ((${#chosen[@]})) && [[ " ${chosen[*]} " != *" $name "* ]]; then continue; fi
+  build_targets+=("fuzz_$name")
+done
+ninja -C "$build" "${build_targets[@]}"
 
 pids=()
 failed=0

@@ -8,7 +8,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/brickfall share/brickfall/gfx/special/paddle.png share/applications/brickfall.desktop \
-         share/icons/hicolor/256x256/apps/brickfall.png share/man/man6/brickfall.6; do
+         share/icons/hicolor/256x256/apps/brickfall.png share/icons/hicolor/16x16/apps/brickfall.png \
+         share/man/man6/brickfall.6 share/metainfo/invalid.brickfall.brickfall.metainfo.xml; do
   [ -e "$prefix/$f" ] || { echo "install check: $f was not installed"; exit 1; }
 done
 [ ! -e "$prefix/share/brickfall/.stamp" ] || { echo "install check: build stamp installed"; exit 1; }

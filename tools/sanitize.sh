@@ -2,8 +2,9 @@
 # Second build with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (any finding stops the program) in build-asan/: the whole test suite, then a
 # long headless game. Leaks are reported except those listed in
-# tools/lsan.supp (Mesa's own). The build also makes the fuzz targets that
-# tools/fuzz.sh runs.
+# tools/lsan.supp (Mesa's own). It builds only what it runs: the test
+# executables and the game (tools/fuzz.sh builds the fuzz targets it runs, in
+# the same folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
@@ -16,7 +17,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WE
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRICKFALL_FUZZ=ON \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-ninja -C "$build"
+ninja -C "$build" brickfall tests
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
 # every test headless (offscreen video, dummy audio) and each benchmark briefly,
-# then the real-window checks under Xvfb, then the sanitizer build with its
-# tests and a long game, and half a minute of each fuzz target.
+# then the real-window checks under Xvfb, the Debian package built, installed,
+# played and purged, then the sanitizer build with its tests and a long game,
+# and half a minute of each fuzz target. build/ is the folder play.sh builds in,
+# with the same flags (tools/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { echo "== test.sh: $1 (at ${SECONDS} s)"; }
@@ -11,7 +13,7 @@ bash tools/deps.sh
 stage "layout"
 bash tools/check_layout.sh
 stage "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRICKFALL_WERROR=ON >/dev/null
+bash tools/configure.sh build
 ninja -C build
 stage "tests"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -36,6 +38,8 @@ stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
+stage "package check"
+bash tools/package_check.sh
 stage "sanitizer build and tests"
 bash tools/sanitize.sh
 stage "fuzz smoke runs"

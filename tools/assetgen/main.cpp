@@ -3,7 +3,7 @@
 //
 //   assetgen DATA_DIR                  writes gfx/, sound/ and music/ under DATA_DIR
 //   assetgen --gallery FILE DATA_DIR   also composes every picture into one PNG
-//   assetgen --icon FILE DATA_DIR      also writes the desktop icon
+//   assetgen --icons DIR DATA_DIR      also writes the desktop icon at each size under DIR
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,13 +15,13 @@
 
 int main(int argc, char** argv) {
   std::string gallery;
-  std::string icon;
+  std::string icons;
   std::string dataDir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--gallery") == 0 && i + 1 < argc) {
       gallery = argv[++i];
-    } else if (std::strcmp(argv[i], "--icon") == 0 && i + 1 < argc) {
-      icon = argv[++i];
+    } else if (std::strcmp(argv[i], "--icons") == 0 && i + 1 < argc) {
+      icons = argv[++i];
     } else if (dataDir.empty() && argv[i][0] != '-') {
       dataDir = argv[i];
     } else {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
   }
   if (dataDir.empty()) {
-    std::fprintf(stderr, "usage: assetgen [--gallery FILE] [--icon FILE] DATA_DIR\n");
+    std::fprintf(stderr, "usage: assetgen [--gallery FILE] [--icons DIR] DATA_DIR\n");
     return 2;
   }
   std::error_code ec;
@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
   if (!assetgen::writeSounds(dataDir)) return 1;
   if (!assetgen::writeMusic(dataDir)) return 1;
   if (!gallery.empty() && !assetgen::writeGallery(dataDir, gallery)) return 1;
-  if (!icon.empty() && !assetgen::writeAppIcon(icon)) return 1;
+  if (!icons.empty() && !assetgen::writeAppIcons(icons)) return 1;
   return 0;
 }

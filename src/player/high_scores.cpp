@@ -353,6 +353,10 @@ ScoreFileResult readUnlocked(const std::string& path, bool moveDamaged) {
 
 ScoreFileResult readScores(const std::string& path) {
   if (path.empty()) return {};
+  // A new player has no table and no folder for it yet: nothing to read,
+  // nothing to lock, nothing to say.
+  std::error_code ec;
+  if (!fs::exists(fs::path(path).parent_path(), ec) && !ec) return {};
   ScoreLock lock(path);
   // Without the lock the table is still read (it is only ever replaced
   // whole), but a damaged one is left for a game that holds the lock.

@@ -101,7 +101,10 @@ TEST(ScoreTableTest, TextRoundTripsAndDamagedTextNamesItsLine) {
 }
 
 TEST_F(ScoreFileTest, EntriesAreKeptBetweenGamesAndADamagedFileIsMovedAside) {
-  EXPECT_TRUE(readScores(path).table.entries().empty());  // no file yet
+  // A new player: no table and no folder for it yet, and nothing to warn about.
+  const ScoreFileResult none = readScores(path);
+  EXPECT_TRUE(none.table.entries().empty());
+  EXPECT_EQ(none.warning, "");
   ScoreFileResult first = addScore(path, entry("ann", 700));
   EXPECT_TRUE(first.saved);
   EXPECT_EQ(first.place, 0);

@@ -14,13 +14,15 @@
 #include <sstream>
 
 #include "platform/safe_file.h"
+#include "player/kept_games.h"
 
 namespace bf {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "brickfall scores 1";
+constexpr const char* kHeader = "brickfall scores 2";
+constexpr const char* kHeaderVersion1 = "brickfall scores 1";
 
 bool parseWhole(const std::string& text, long long low, long long high, long long& out) {
   if (text.empty() || text.size() > 20) return false;
@@ -105,7 +107,9 @@ std::string ScoreTable::toText() const {
   std::string text = std::string(kHeader) + "\n";
   for (const ScoreEntry& e : entries_) {
     text += std::to_string(e.score) + "\t" + std::to_string(e.level) + "\t" + e.date + "\t" +
-            std::to_string(e.seed) + "\t" + cleanScoreName(e.name) + "\n";
+            std::to_string(e.seed) + "\t" + (e.game.empty() ? "-" : e.game) + "\t" +
+            std::to_string(e.gameStart) + "\t" + (e.firstOfDay ? "1" : "0") + "\t" +
+            cleanScoreName(e.name) + "\n";
   }
   return text;
 }
@@ -115,21 +119,27 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
   std::string line;
   int number = 0;
   ScoreTable table;
+  bool version1 = false;
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader) {
+      version1 = line == kHeaderVersion1;
+      if (line != kHeader && !version1) {
         error = "line 1: not a brickfall score table";
         return std::nullopt;
       }
       continue;
     }
     if (line.empty()) continue;
-    const std::vector<std::string> f = splitTabs(line);
-    long long score = 0, level = 0, seed = 0;
-    if (f.size() != 5 || !parseWhole(f[0], 0, INT32_MAX, score) ||
+    std::vector<std::string> f = splitTabs(line);
+    // A version 1 row: no kept game.
+    if (version1 && f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0"});
+    long long score = 0, level = 0, seed = 0, start = 0, first = 0;
+    if (f.size() != 8 || !parseWhole(f[0], 0, INT32_MAX, score) ||
         !parseWhole(f[1], 0, INT32_MAX, level) || !plausibleDate(f[2]) ||
-        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) || f[4] != cleanScoreName(f[4])) {
+        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) ||
+        (f[4] != "-" && !validGameName(f[4])) || !parseWhole(f[5], 0, INT32_MAX, start) ||
+        !parseWhole(f[6], 0, 1, first) || f[7] != cleanScoreName(f[7])) {
       error = "line " + std::to_string(number) + ": not a score entry";
       return std::nullopt;
     }
@@ -141,7 +151,16 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
       error = "line " + std::to_string(number) + ": entries out of order";
       return std::nullopt;
     }
-    table.entries_.push_back({f[4], int32_t(score), int32_t(level), f[2], int64_t(seed)});
+    ScoreEntry entry;
+    entry.name = f[7];
+    entry.score = int32_t(score);
+    entry.level = int32_t(level);
+    entry.date = f[2];
+    entry.seed = int64_t(seed);
+    entry.game = f[4] == "-" ? "" : f[4];
+    entry.gameStart = int32_t(start);
+    entry.firstOfDay = first == 1;
+    table.entries_.push_back(std::move(entry));
   }
   if (number == 0) {
     error = "empty file";
@@ -220,10 +239,13 @@ ScoreFileResult readUnlocked(const std::string& path) {
 ScoreFileResult readScores(const std::string& path) {
   if (path.empty()) return {};
   ScoreLock lock(path);
-  return readUnlocked(path);
+  ScoreFileResult result = readUnlocked(path);
+  checkKeptGames(path, result.table, result.warning);
+  return result;
 }
 
-ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry) {
+ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
+                         const std::string& journal) {
   if (path.empty()) {
     ScoreFileResult result;
     result.place = result.table.insert(entry);
@@ -242,14 +264,22 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry) {
   ScoreFileResult result = readUnlocked(path);
   ScoreEntry stamped = entry;
   if (stamped.date.empty()) stamped.date = today();
+  stamped.game.clear();
   result.place = result.table.insert(stamped);
   if (result.place < 0) return result;
+  // The game's journal first, so the table never names one that is not whole.
+  if (!journal.empty()) keepGame(path, result.table.entries()[size_t(result.place)], journal, result.warning);
   std::string error;
   result.saved = writeFileSafely(path, result.table.toText(), &error);
   if (!result.saved) {
     const std::string line = "brickfall: cannot save the score table " + path + ": " + error;
     result.warning = result.warning.empty() ? line : result.warning + "; " + line;
   }
+  // Journals the table on disk does not name: games that fell out, and any
+  // left by a save that was cut short.
+  ScoreTable onDisk = result.saved ? result.table : readUnlocked(path).table;
+  removeUnkeptGames(path, onDisk);
+  checkKeptGames(path, result.table, result.warning);
   return result;
 }
 

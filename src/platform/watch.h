@@ -1,0 +1,62 @@
+// The services of watching a kept game: a display that shows only some of the
+// game's frames (several game frames per shown frame at a higher speed) with
+// a label in a corner, and a pace that sleeps the recorded time of the shown
+// frames only (twice as long at half speed).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/services.h"
+
+namespace bf {
+
+class WatchDisplay : public Display {
+ public:
+  explicit WatchDisplay(std::shared_ptr<Display> inner) : inner_(std::move(inner)) {}
+  // The label in the bottom-left corner of every shown frame.
+  void setLabel(std::string label) { label_ = std::move(label); }
+  // While skipping, the game's draws and flips go nowhere.
+  void setSkipping(bool skipping) { skipping_ = skipping; }
+  bool open(int width, int height) override { return inner_->open(width, height); }
+  void drawImage(const Image& image, int handle, float x, float y, int frame,
+                 const DrawState& state) override {
+    if (!skipping_) inner_->drawImage(image, handle, x, y, frame, state);
+  }
+  void drawText(const std::string& text, float x, float y, const DrawState& state) override {
+    if (!skipping_) inner_->drawText(text, x, y, state);
+  }
+  void setViewport(const Viewport& viewport) override { inner_->setViewport(viewport); }
+  void flip() override;
+  void idle() override { inner_->idle(); }
+  void hideMouse() override { inner_->hideMouse(); }
+  // The watched game's F11 does not change the viewer's screen.
+  bool setFullScreen(bool) override { return false; }
+  bool screenshot(const std::string& path) override { return inner_->screenshot(path); }
+  bool readPixels(std::vector<uint8_t>& rgba) override { return inner_->readPixels(rgba); }
+
+ private:
+  std::shared_ptr<Display> inner_;
+  std::string label_;
+  bool skipping_ = false;
+};
+
+class WatchPace : public Clock {
+ public:
+  explicit WatchPace(std::shared_ptr<Clock> inner) : inner_(std::move(inner)) {}
+  void setSkipping(bool skipping) { skipping_ = skipping; }
+  void setSlowness(int factor) { slowness_ = factor; }
+  int milliseconds() override { return inner_->milliseconds(); }
+  void sleepMs(int ms) override {
+    if (!skipping_) inner_->sleepMs(ms * slowness_);
+  }
+  void sleepUntilPast(int targetMs) override { inner_->sleepUntilPast(targetMs); }
+  void frameShown() override { inner_->frameShown(); }
+
+ private:
+  std::shared_ptr<Clock> inner_;
+  bool skipping_ = false;
+  int slowness_ = 1;
+};
+
+}  // namespace bf

@@ -89,6 +89,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     s.display = display;
     s.input = source.input;
     s.clock = pace;
+    s.audio = std::make_shared<WatchAudio>(aside.services.audio);
     replay.install(true);
 
     // The watched game's own extras, as the recorded run had them; they keep nothing.

@@ -4,6 +4,7 @@
 // frames only (twice as long at half speed).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,49 @@ class WatchPace : public Clock {
   std::shared_ptr<Clock> inner_;
   bool skipping_ = false;
   int slowness_ = 1;
+};
+
+// The watched game's sounds through the program's audio, under handles
+// numbered from 1 as a program that starts with the game numbers them (a
+// game's state holds its sample and song handles). Closing is left to the program.
+class WatchAudio : public Audio {
+ public:
+  explicit WatchAudio(std::shared_ptr<Audio> inner) : inner_(std::move(inner)) {}
+  int init(int mixRate, int channels) override { return inner_->init(mixRate, channels); }
+  void close() override {}
+  int loadSample(const std::string& path) override { return own(samples_, inner_->loadSample(path)); }
+  void playSample(int sample) override { inner_->playSample(theirs(samples_, sample)); }
+  void update() override { inner_->update(); }
+  int loadSong(const std::string& path) override { return own(songs_, inner_->loadSong(path)); }
+  void playSong(int song) override { inner_->playSong(theirs(songs_, song)); }
+  void setLooping(int song, bool looping) override { inner_->setLooping(theirs(songs_, song), looping); }
+  void setPaused(int song, bool paused) override { inner_->setPaused(theirs(songs_, song), paused); }
+  void stopSong(int song) override { inner_->stopSong(theirs(songs_, song)); }
+  void freeSong(int song) override {
+    inner_->freeSong(theirs(songs_, song));
+    songs_.handles.erase(song);
+  }
+  void setMix(bool musicOn, bool effectsOn, int volumePercent) override {
+    inner_->setMix(musicOn, effectsOn, volumePercent);
+  }
+  void frameShown(int framesShown) override { inner_->frameShown(framesShown); }
+
+ private:
+  struct Numbering {
+    std::map<int, int> handles;  // ours to the program's
+    int last = 0;
+  };
+  static int own(Numbering& numbering, int handle) {
+    if (handle == 0) return 0;
+    numbering.handles[++numbering.last] = handle;
+    return numbering.last;
+  }
+  static int theirs(const Numbering& numbering, int handle) {
+    const auto found = numbering.handles.find(handle);
+    return found == numbering.handles.end() ? 0 : found->second;
+  }
+  std::shared_ptr<Audio> inner_;
+  Numbering samples_, songs_;
 };
 
 }  // namespace bf

@@ -17,11 +17,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bf {
 
 struct ScoreEntry {
+  ScoreEntry() = default;
+  // A row without a kept game.
+  ScoreEntry(std::string name_, int32_t score_, int32_t level_, std::string date_, int64_t seed_)
+      : name(std::move(name_)), score(score_), level(level_), date(std::move(date_)), seed(seed_) {}
+
   std::string name;
   int32_t score = 0;
   int32_t level = 0;

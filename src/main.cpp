@@ -236,7 +236,7 @@ int watchFromCommandLine(const bf::CommandLine& cli) {
   if (!cli.headless) bf::startSongPrefetch();
   if (!installChosenServices(window, error)) return fail(error);
   person.applySoundSettings();
-  bf::WatchSource source{bf::services().input, bf::services().clock, !cli.headless};
+  bf::WatchSource source{bf::services().input, bf::services().clock, !cli.headless, false};
   const bf::WatchEnd end = watchEntry(entry, path, source, person);
   bf::endProgram(end == bf::WatchEnd::Failed ? 1 : 0);
 }
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
     s.input = std::make_shared<DailyInput>(s.input, *options.seed);
   }
   // The viewer's keys and pace when a kept game is watched: under any recorder.
-  const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless};
+  const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless, true};
 
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.

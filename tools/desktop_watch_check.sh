@@ -26,7 +26,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   window=$(xdotool search --sync --name Brickfall | head -n 1)
   xdotool windowactivate --sync "$window" 2>/dev/null || true
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  echo "$X $Y $WIDTH $HEIGHT" >"$out/geometry"
   for life in 1 2 3; do
     xdotool mousemove $((X + WIDTH * 9 / 10)) $((Y + HEIGHT / 2))
     sleep 0.3
@@ -36,6 +35,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 9
   done
   import -window root "$out/game-over.png"
+  # The client area as X reports it (the window manager frame left out).
+  xwininfo -id "$window" >"$out/wininfo"
   xdotool key Return
   sleep 1.5
   import -window root "$out/table.png"
@@ -87,7 +88,8 @@ verified=$(HOME=$home "$binary" --verify "$journal") || { echo "watch check: --v
 echo "$verified" | grep -q "score $score," || { echo "watch check: --verify gives another score than $score: $verified"; exit 1; }
 # The score line ("Score N   Level L", 16 game pixels high at y 212) of the
 # game's own game-over screen and of the watched game's end: the same pixels.
-read -r X Y W H <"$out/geometry"
+read -r X Y W H < <(awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print x, y, w, h }' "$out/wininfo")
 crop="$((W))x$((16 * H / 480))+$X+$((Y + 212 * H / 480))"
 for end in watch-end cli-watch-end; do
   difference=$(compare -metric AE -fuzz 3% <(convert "$out/game-over.png" -crop "$crop" png:-) \
@@ -95,7 +97,7 @@ for end in watch-end cli-watch-end; do
   awk -v d="$difference" -v e="$end" 'BEGIN { if (d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
 done
 # "REPLAY  name  score" in the bottom-left corner of the watched game's end, not on the table.
-label="$((W / 2))x$((16 * H / 480))+$X+$((Y + 446 * H / 480))"
+label="$((150 * W / 640))x$((16 * H / 480))+$X+$((Y + 446 * H / 480))"
 for end in watch-end cli-watch-end; do
   shown=$(convert "$out/$end.png" -crop "$label" -format '%[fx:maxima.intensity]' info:)
   awk -v s="$shown" -v e="$end" 'BEGIN { if (s < 0.9) { print "watch check: no REPLAY label on " e; exit 1 } }'

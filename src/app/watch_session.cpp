@@ -84,7 +84,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
   {
     SetAside aside;
     Services& s = services();
-    auto display = std::make_shared<WatchDisplay>(aside.services.display);
+    auto display = std::make_shared<WatchDisplay>(aside.services.display, source.open);
     auto pace = std::make_shared<WatchPace>(source.clock);
     s.display = display;
     s.input = source.input;

@@ -27,6 +27,7 @@ struct WatchSource {
   std::shared_ptr<Input> input;
   std::shared_ptr<Clock> clock;
   bool live = true;  // a window: at the end the last frame waits for the viewer
+  bool open = false;  // the window is open (watching from the game-over table)
 };
 
 enum class WatchEnd { Finished, Left, WindowClosed, Failed };

@@ -14,12 +14,14 @@ namespace bf {
 
 class WatchDisplay : public Display {
  public:
-  explicit WatchDisplay(std::shared_ptr<Display> inner) : inner_(std::move(inner)) {}
+  // `open`: the window is open already (a game watched from another); the
+  // watched game's start-up then leaves it as it is.
+  WatchDisplay(std::shared_ptr<Display> inner, bool open) : inner_(std::move(inner)), open_(open) {}
   // The label in the bottom-left corner of every shown frame.
   void setLabel(std::string label) { label_ = std::move(label); }
   // While skipping, the game's draws and flips go nowhere.
   void setSkipping(bool skipping) { skipping_ = skipping; }
-  bool open(int width, int height) override { return inner_->open(width, height); }
+  bool open(int width, int height) override { return open_ || inner_->open(width, height); }
   void drawImage(const Image& image, int handle, float x, float y, int frame,
                  const DrawState& state) override {
     if (!skipping_) inner_->drawImage(image, handle, x, y, frame, state);
@@ -39,6 +41,7 @@ class WatchDisplay : public Display {
  private:
   std::shared_ptr<Display> inner_;
   std::string label_;
+  bool open_;
   bool skipping_ = false;
 };
 

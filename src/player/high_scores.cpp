@@ -133,7 +133,10 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
     if (line.empty()) continue;
     std::vector<std::string> f = splitTabs(line);
     // A version 1 row: no kept game.
-    if (version1 && f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0"});
+    if (version1) {
+      if (f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0"});
+      else f.clear();
+    }
     long long score = 0, level = 0, seed = 0, start = 0, first = 0;
     if (f.size() != 8 || !parseWhole(f[0], 0, INT32_MAX, score) ||
         !parseWhole(f[1], 0, INT32_MAX, level) || !plausibleDate(f[2]) ||
@@ -266,7 +269,12 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
   if (stamped.date.empty()) stamped.date = today();
   stamped.game.clear();
   result.place = result.table.insert(stamped);
-  if (result.place < 0) return result;
+  if (result.place < 0) {
+    // What a cut-short save left goes now; a table moved aside keeps no games.
+    removeUnkeptGames(path, result.table);
+    checkKeptGames(path, result.table, result.warning);
+    return result;
+  }
   // The game's journal first, so the table never names one that is not whole.
   if (!journal.empty()) keepGame(path, result.table.entries()[size_t(result.place)], journal, result.warning);
   std::string error;

@@ -64,6 +64,12 @@ void GameRecording::frameEnd() {
 
 bool GameRecording::finish(std::string& error) {
   if (!keeping()) return true;
+  // Never a journal the reader would refuse.
+  if (writer_->answerCount() > kJournalMaxAnswers) {
+    error = "the game is too long for one journal (" + std::to_string(writer_->answerCount()) +
+            " answers, at most " + std::to_string(kJournalMaxAnswers) + "); no journal written";
+    return false;
+  }
   writer_->check(digestValues());
   return writer_->finish(frames_, error);
 }

@@ -25,6 +25,7 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/timings.h"
+#include "platform/watch.h"
 #include "player/high_scores.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
@@ -359,8 +360,9 @@ int main(int argc, char** argv) {
     extras.onNewGame = [&keeper, &extras, &cli, &dailyDate] {
       if (cli.demo && !keeper.keeping() && !extras.scoresPath.empty()) {
         // The game taken over from the demo: its journal starts here, and its
-        // pictures are numbered as in a program that starts with it.
+        // pictures and sounds are numbered as in a program that starts with it.
         bf::setAsideImageHandles();
+        bf::services().audio = std::make_shared<bf::FreshNumberingAudio>(bf::services().audio, true);
         keeper.begin(std::nullopt);
       }
       extras.firstOfDay = !dailyDate.empty() && !extras.scoresPath.empty() &&

@@ -89,7 +89,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     s.display = display;
     s.input = source.input;
     s.clock = pace;
-    s.audio = std::make_shared<WatchAudio>(aside.services.audio);
+    s.audio = std::make_shared<FreshNumberingAudio>(aside.services.audio, false);
     replay.install(true);
 
     // The watched game's own extras, as the recorded run had them; they keep nothing.

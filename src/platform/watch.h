@@ -63,14 +63,18 @@ class WatchPace : public Clock {
   int slowness_ = 1;
 };
 
-// The watched game's sounds through the program's audio, under handles
-// numbered from 1 as a program that starts with the game numbers them (a
-// game's state holds its sample and song handles). Closing is left to the program.
-class WatchAudio : public Audio {
+// A game's sounds through the program's audio, under handles numbered from 1
+// as a program that starts with the game numbers them (a game's state holds
+// its sample and song handles): a watched game, and the game a person takes
+// over from the demo. `closes`: closing reaches the program's audio (else it
+// is left to the program).
+class FreshNumberingAudio : public Audio {
  public:
-  explicit WatchAudio(std::shared_ptr<Audio> inner) : inner_(std::move(inner)) {}
+  FreshNumberingAudio(std::shared_ptr<Audio> inner, bool closes) : inner_(std::move(inner)), closes_(closes) {}
   int init(int mixRate, int channels) override { return inner_->init(mixRate, channels); }
-  void close() override {}
+  void close() override {
+    if (closes_) inner_->close();
+  }
   int loadSample(const std::string& path) override { return own(samples_, inner_->loadSample(path)); }
   void playSample(int sample) override { inner_->playSample(theirs(samples_, sample)); }
   void update() override { inner_->update(); }
@@ -103,6 +107,7 @@ class WatchAudio : public Audio {
     return found == numbering.handles.end() ? 0 : found->second;
   }
   std::shared_ptr<Audio> inner_;
+  bool closes_;
   Numbering samples_, songs_;
 };
 

@@ -14,6 +14,8 @@
 #include "app/options.h"
 #include "app/state_dump.h"
 #include "app/test_scene.h"
+#include "app/verify.h"
+#include "app/watch_session.h"
 #include "game/run.h"
 #include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
@@ -25,7 +27,10 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "platform/timings.h"
+#include "platform/watch.h"
 #include "player/high_scores.h"
+#include "player/kept_games.h"
+#include "player/name_text.h"
 #include "player/player_extras.h"
 #include "player/settings.h"
 #include "state/game_state.h"
@@ -125,31 +130,122 @@ std::string loginName() {
   return "Player";
 }
 
-// --scores: the table as a person reads it.
-int printScores() {
-  const std::string path = bf::defaultScoresPath();
+// The table --scores and --watch read: the main one, or a day's daily table.
+std::string chosenTablePath(const bf::CommandLine& cli) {
+  if (!cli.daily) return bf::defaultScoresPath();
+  return bf::dailyScoresPath(cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate);
+}
+
+// --scores: the table as a person reads it; "*" marks a game that can be
+// watched (--watch N), "1st" a player's first daily game of the day.
+int printScores(const bf::CommandLine& cli) {
+  const std::string path = chosenTablePath(cli);
   const bf::ScoreFileResult read = bf::readScores(path);
   if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
   const auto& entries = read.table.entries();
+  const std::string title =
+      cli.daily ? "Daily " + (cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate) + ": " : "";
   if (entries.empty()) {
-    std::printf("No games in the table yet (%s).\n",
+    std::printf("%sNo games in the table yet (%s).\n", title.c_str(),
                 path.empty() ? "no home folder" : bf::shownText(path, bf::kPathShownMax).c_str());
     return 0;
   }
-  std::printf("     %-16s %10s %6s  %-10s  %s\n", "Name", "Score", "Level", "Date", "Seed");
+  if (!title.empty()) std::printf("%s\n", title.substr(0, title.size() - 2).c_str());
+  std::printf("     %s %10s %6s  %-10s  %-20s  %s\n", bf::padRight("Name", bf::kScoreNameLength).c_str(),
+              "Score", "Level", "Date", "Seed", "Game");
   for (size_t i = 0; i < entries.size(); ++i) {
     const bf::ScoreEntry& e = entries[i];
-    std::printf("%2zu.  %-16s %10d %6d  %-10s  %lld\n", i + 1, e.name.c_str(), e.score, e.level,
-                e.date.c_str(), static_cast<long long>(e.seed));
+    const std::string game = e.watchable ? "* --watch " + std::to_string(i + 1)
+                             : e.game.empty() ? "-" : "(lost)";
+    std::printf("%2zu.  %s %10d %6d  %-10s  %-20lld  %s%s\n", i + 1,
+                bf::padRight(e.name, bf::kScoreNameLength).c_str(), e.score, e.level, e.date.c_str(),
+                static_cast<long long>(e.seed), game.c_str(), e.firstOfDay ? "  1st" : "");
   }
   return 0;
 }
+
+// Answers a new game's seed question with the day's seed: every game of a
+// daily run, played again or not, is the day's game.
+class DailyInput : public bf::Input {
+ public:
+  DailyInput(std::shared_ptr<bf::Input> inner, int64_t seed) : inner_(std::move(inner)), seed_(seed) {}
+  void pump() override { inner_->pump(); }
+  int mouseX() override { return inner_->mouseX(); }
+  int mouseY() override { return inner_->mouseY(); }
+  int mouseDown(int button) override { return inner_->mouseDown(button); }
+  int mouseHit(int button) override { return inner_->mouseHit(button); }
+  int keyHit(int key) override { return inner_->keyHit(key); }
+  void flushMouse() override { inner_->flushMouse(); }
+  void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
+  bool quitRequested() override { return inner_->quitRequested(); }
+  int focusLost() override { return inner_->focusLost(); }
+  int typedCharacter() override { return inner_->typedCharacter(); }
+  int outsideFact(int question, int value) override {
+    if (question == bf::kFactFreshSeed) return int(seed_);
+    return inner_->outsideFact(question, value);
+  }
+  void setTextInput(bool on) override { inner_->setTextInput(on); }
+  int keysHit() override { return inner_->keysHit(); }
+  void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
+
+ private:
+  std::shared_ptr<bf::Input> inner_;
+  int64_t seed_;
+};
 
 // Messages may carry file names and journal text from outside: shown safely.
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
   std::fprintf(stderr, "%s\n", bf::shownText(error, bf::kMessageShownMax).c_str());
   return 1;
+}
+
+// Watches a kept game of a table; reports a game that cannot be watched.
+bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePath,
+                        const bf::WatchSource& source, const bf::PlayerExtras& person) {
+  bf::WatchRequest request;
+  request.journalPath = bf::keptGamePath(tablePath, entry.game);
+  request.label = bf::watchLabel(entry);
+  request.startFrame = entry.gameStart;
+  // A daily table's games are that day's games.
+  const std::string folder = fs::path(tablePath).parent_path().filename().string();
+  if (fs::path(tablePath).parent_path().parent_path().filename() == "daily" && bf::validDate(folder))
+    request.dailyDate = folder;
+  std::string error;
+  const bf::WatchEnd end = bf::watchGame(request, source, person, error);
+  if (end == bf::WatchEnd::Failed) fail("cannot watch the game of " + entry.name + ": " + error);
+  return end;
+}
+
+// --watch N: one row's game in the window (or headless), then leave.
+int watchFromCommandLine(const bf::CommandLine& cli) {
+  const std::string path = chosenTablePath(cli);
+  const bf::ScoreFileResult read = bf::readScores(path);
+  if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
+  const auto& entries = read.table.entries();
+  if (size_t(cli.watch) > entries.size())
+    return fail("the table " + (path.empty() ? std::string("(no home folder)") : path) + " has no row " +
+                std::to_string(cli.watch));
+  const bf::ScoreEntry& entry = entries[size_t(cli.watch - 1)];
+  if (!entry.watchable)
+    return fail("row " + std::to_string(cli.watch) + " of " + path + " has no game that can be watched");
+  std::string error;
+  bf::CommandLine window = cli;
+  bf::PlayerExtras person;
+  std::string warning;
+  person.settings = bf::loadSettings(cli.headless ? "" : bf::defaultSettingsPath(), warning);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (cli.windowed) person.settings.fullScreen = false;
+  if (cli.fullScreen) person.settings.fullScreen = true;
+  window.windowed = !person.settings.fullScreen;
+  if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
+  bf::startPicturePrefetch();
+  if (!cli.headless) bf::startSongPrefetch();
+  if (!installChosenServices(window, error)) return fail(error);
+  person.applySoundSettings();
+  bf::WatchSource source{bf::services().input, bf::services().clock, !cli.headless, false};
+  const bf::WatchEnd end = watchEntry(entry, path, source, person);
+  bf::endProgram(end == bf::WatchEnd::Failed ? 1 : 0);
 }
 
 }  // namespace
@@ -174,7 +270,19 @@ int main(int argc, char** argv) {
     std::printf("brickfall %s\n", BRICKFALL_VERSION);
     return 0;
   }
-  if (cli.scores) return printScores();
+  if (cli.scores) return printScores(cli);
+  if (cli.daily && !cli.dailyDate.empty() && !bf::validDate(cli.dailyDate)) {
+    std::fprintf(stderr, "brickfall: bad value for --daily: '%s' is not a day of the calendar\n",
+                 cli.dailyDate.c_str());
+    return 2;
+  }
+  if (!cli.verify.empty()) {
+    // As fast as it goes: headless, nothing drawn, a virtual clock.
+    if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
+    bf::installHeadlessServices(kHeadlessMsPerFrame, nullptr).display->setLimit(0);
+    bf::endProgram(bf::verifyJournal(absolute(cli.verify)));
+  }
+  if (cli.watch > 0) return watchFromCommandLine(cli);
 
   // The player's settings, read before the window opens; the command line has
   // the last word. Headless runs neither read nor write them.
@@ -189,6 +297,10 @@ int main(int argc, char** argv) {
   const std::string screenshot = absolute(cli.screenshot);
   bf::RunOptions options;
   options.seed = cli.seed;
+  // The daily game: the day's seed for every game of the run.
+  const std::string today = bf::utcDate();
+  const std::string dailyDate = cli.daily ? (cli.dailyDate.empty() ? today : cli.dailyDate) : "";
+  if (cli.daily) options.seed = bf::dailySeed(dailyDate);
   options.maxFrames = cli.frames;
   const std::string dumpPath = absolute(cli.dumpState);
   bf::dumpStateWhenRunEnds(options, dumpPath);
@@ -206,6 +318,10 @@ int main(int argc, char** argv) {
   // first: in a demo, the game the person takes over.
   const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
   extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  extras.dailyDate = dailyDate;
+  // Only today's daily game enters that day's table (another day's plays, unkept).
+  if (cli.daily) extras.scoresPath = personPlays && dailyDate == today ? bf::dailyScoresPath(dailyDate) : "";
+  if (cli.daily && personPlays) bf::pruneDailyTables(today);
   extras.showHints = personPlays;
   extras.defaultName = loginName();
 
@@ -226,11 +342,43 @@ int main(int argc, char** argv) {
     options.frameStart = [player] { player->think(); };
   }
 
+  if (cli.daily) {
+    bf::Services& s = bf::services();
+    s.input = std::make_shared<DailyInput>(s.input, *options.seed);
+  }
+  // The viewer's keys and pace when a kept game is watched: under any recorder.
+  const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless, true};
+
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.
   bf::GameRecording recording;
   const bool recordingGame = !recordPath.empty() && !cli.testScene;
-  if (recordingGame && !recording.start(recordPath, cli.seed, error)) return fail(error);
+  if (recordingGame && !recording.start(recordPath, options.seed, error)) return fail(error);
+  // A person's games are journaled as they are played (in memory, or in the
+  // --record file), so a game that makes the table can be kept with it. In a
+  // demo the journal begins when the person takes over.
+  bf::GameRecording memoryRecording;
+  bf::GameRecording& keeper = recordingGame ? recording : memoryRecording;
+  const bool keepGames = personPlays && !cli.testScene;
+  if (keepGames && !recordingGame) memoryRecording.startInMemory(options.seed, !cli.demo);
+  if (keepGames) {
+    extras.gameJournal = [&keeper] { return keeper.snapshot(); };
+    extras.onNewGame = [&keeper, &extras, &cli, &dailyDate] {
+      if (cli.demo && !keeper.keeping() && !extras.scoresPath.empty()) {
+        // The game taken over from the demo: its journal starts here, and its
+        // pictures and sounds are numbered as in a program that starts with it.
+        bf::setAsideImageHandles();
+        bf::services().audio = std::make_shared<bf::FreshNumberingAudio>(bf::services().audio, true);
+        keeper.begin(std::nullopt);
+      }
+      extras.firstOfDay = !dailyDate.empty() && !extras.scoresPath.empty() &&
+                          bf::claimFirstDailyGame(dailyDate);
+      return keeper.frames();
+    };
+    extras.watchEntry = [&watchSource, &extras](const bf::ScoreEntry& entry, const std::string& table) {
+      watchEntry(entry, table, watchSource, extras);
+    };
+  }
   if (replaying) {
     replay.install(!cli.headless);
     options.seed = replay.seed();
@@ -239,6 +387,7 @@ int main(int argc, char** argv) {
   }
   options.afterFrame = [&]() {
     if (recordingGame) recording.frameEnd();
+    if (keepGames && !recordingGame) memoryRecording.frameEnd();
     if (!replaying) confinePointerWhilePlaying();
     return !replaying || replay.frameEnd();
   };
@@ -264,7 +413,8 @@ int main(int argc, char** argv) {
   bf::installPlayerHooks(&extras);
   extras.applySoundSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
-             : cli.demo   ? bf::runDemo(options, extras, [] {
+             : cli.demo   ? bf::runDemo(options, extras, [&] {
+                                if (keepGames) memoryRecording.frameEnd();
                                 confinePointerWhilePlaying();
                                 return true;
                               })

@@ -3,22 +3,11 @@
 #include "app/state_hash.h"
 #include "platform/outside_text.h"
 #include "platform/services.h"
+#include "state/game_state.h"
 
 namespace bf {
 
 // Recording ----------------------------------------------------------------------
-
-bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
-                          std::string& error) {
-  std::vector<std::string> names;
-  for (const VariableDigest& d : stateDigests()) names.emplace_back(d.name);
-  writer_ = std::make_shared<JournalWriter>();
-  if (!writer_->open(path, seed, names, error)) return false;
-  Services& s = services();
-  s.input = std::make_shared<RecordingInput>(s.input, writer_);
-  s.clock = std::make_shared<RecordingClock>(s.clock, writer_);
-  return true;
-}
 
 namespace {
 std::vector<uint64_t> digestValues() {
@@ -26,15 +15,62 @@ std::vector<uint64_t> digestValues() {
   for (const VariableDigest& d : stateDigests()) values.push_back(d.digest);
   return values;
 }
+
+std::vector<std::string> variableNames() {
+  std::vector<std::string> names;
+  for (const VariableDigest& d : stateDigests()) names.emplace_back(d.name);
+  return names;
+}
 }  // namespace
 
+void GameRecording::install() {
+  Services& s = services();
+  s.input = std::make_shared<RecordingInput>(s.input, writer_);
+  s.clock = std::make_shared<RecordingClock>(s.clock, writer_);
+}
+
+bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
+                          std::string& error) {
+  writer_ = std::make_shared<JournalWriter>();
+  if (!writer_->open(path, seed, variableNames(), error)) return false;
+  install();
+  return true;
+}
+
+void GameRecording::startInMemory(std::optional<int64_t> seed, bool beginNow) {
+  writer_ = std::make_shared<JournalWriter>();
+  install();
+  if (beginNow) begin(seed);
+}
+
+void GameRecording::begin(std::optional<int64_t> seed) {
+  writer_->openInMemory(seed, variableNames());
+  frames_ = 0;
+  endDigests_.clear();
+}
+
+std::string GameRecording::snapshot() const {
+  if (!keeping() || endDigests_.empty() || writer_->answerCount() > kJournalMaxAnswers) return "";
+  return writer_->snapshot(frames_, endDigests_);
+}
+
 void GameRecording::frameEnd() {
+  if (!keeping()) return;
   frames_ += 1;
   writer_->endFrame(stateHash());
   if (frames_ % kJournalCheckInterval == 0) writer_->check(digestValues());
+  // On the game-over screen a snapshot may be taken in the next frame.
+  if (game().lives == 0) endDigests_ = digestValues();
 }
 
 bool GameRecording::finish(std::string& error) {
+  if (!keeping()) return true;
+  // Never a journal the reader would refuse.
+  if (writer_->answerCount() > kJournalMaxAnswers) {
+    error = "the game is too long for one journal (" + std::to_string(writer_->answerCount()) +
+            " answers, at most " + std::to_string(kJournalMaxAnswers) + "); no journal written";
+    return false;
+  }
   writer_->check(digestValues());
   return writer_->finish(frames_, error);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/journal/journal_services.h"
 
@@ -16,14 +17,33 @@ class GameRecording {
   // Wraps the installed Input and Clock (the last installed, an autoplayer
   // included) in recorders. False with a one-line reason when `path` cannot be written.
   bool start(const std::string& path, std::optional<int64_t> seed, std::string& error);
+  // Wraps them the same way for a journal kept in memory only (a person's
+  // games, kept with the table when they make it). With `begin` false
+  // nothing is kept until begin() (a demo's games are not the person's).
+  void startInMemory(std::optional<int64_t> seed, bool begin = true);
+  // Starts the journal afresh from here (the game a person takes over from the demo).
+  void begin(std::optional<int64_t> seed);
+  bool keeping() const { return writer_ && writer_->isOpen(); }
+  // The frames journaled so far.
+  int frames() const { return frames_; }
+  // The journal as if the run had ended after the last whole frame; "" when
+  // there is none, or it holds more answers than a journal may.
+  std::string snapshot() const;
+  // Bytes held for the journal text.
+  size_t bytesHeld() const { return writer_ ? writer_->bytesHeld() : 0; }
+  size_t answers() const { return writer_ ? writer_->answerCount() : 0; }
   // After each frame: the frame's line, and a check line every 64 frames.
   void frameEnd();
   // After the run: the last check line, the end line, and the file.
   bool finish(std::string& error);
 
  private:
+  void install();
   std::shared_ptr<JournalWriter> writer_;
   int frames_ = 0;
+  // The variables' digests at the end of the last game-over frame: a
+  // snapshot is taken while the game-over screen is up.
+  std::vector<uint64_t> endDigests_;
 };
 
 class GameReplay {

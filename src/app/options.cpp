@@ -25,6 +25,16 @@ bool parseInteger(const std::string& text, bool negative, long long low, long lo
   return true;
 }
 
+// YYYY-MM-DD with a month 01..12 and a day 01..31 (the calendar is checked later).
+bool plausibleDay(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -114,6 +124,31 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(out.record)) return false;
     } else if (name == "--replay") {
       if (!value(out.replay)) return false;
+    } else if (name == "--verify") {
+      if (!value(out.verify)) return false;
+    } else if (name == "--watch") {
+      long long row = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, false, 1, 10, row)) {
+        error = "brickfall: bad value for --watch: " + quoted(text) + " (a row of the table, 1 to 10)";
+        return false;
+      }
+      out.watch = static_cast<int>(row);
+    } else if (name == "--daily") {
+      // The date is optional: "--daily=DATE", or a next argument that is not an option.
+      out.daily = true;
+      if (inlineValue) {
+        text = *inlineValue;
+      } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+        text = argv[++i];
+      } else {
+        text.clear();
+      }
+      if (!text.empty() && !plausibleDay(text)) {
+        error = "brickfall: bad value for --daily: " + quoted(text) + " (a date, YYYY-MM-DD)";
+        return false;
+      }
+      out.dailyDate = text;
     } else {
       error = "brickfall: unknown option " + quotedText(arg) + " (try --help)";
       return false;
@@ -132,6 +167,20 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.demo, !out.record.empty(), "--demo", "--record"},
       {out.demo, out.autoplay, "--demo", "--autoplay"},
       {out.windowed, out.fullScreen, "--windowed", "--fullscreen"},
+      {out.daily, out.seed.has_value(), "--daily", "--seed"},
+      {out.daily, !out.replay.empty(), "--daily", "--replay"},
+      {out.daily, out.demo, "--daily", "--demo"},
+      {out.watch != 0, !out.replay.empty(), "--watch", "--replay"},
+      {out.watch != 0, !out.record.empty(), "--watch", "--record"},
+      {out.watch != 0, out.autoplay, "--watch", "--autoplay"},
+      {out.watch != 0, out.demo, "--watch", "--demo"},
+      {out.watch != 0, out.scores, "--watch", "--scores"},
+      {!out.verify.empty(), !out.replay.empty(), "--verify", "--replay"},
+      {!out.verify.empty(), !out.record.empty(), "--verify", "--record"},
+      {!out.verify.empty(), out.autoplay, "--verify", "--autoplay"},
+      {!out.verify.empty(), out.demo, "--verify", "--demo"},
+      {!out.verify.empty(), out.daily, "--verify", "--daily"},
+      {!out.verify.empty(), out.watch != 0, "--verify", "--watch"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
@@ -165,6 +214,12 @@ const char* usageText() {
          "  --record FILE       write a journal of the game (seed, input, clock) to FILE\n"
          "  --replay FILE       play the journal FILE back exactly (with --headless: no window)\n"
          "  --scores            print the table of the ten best games and leave\n"
+         "  --daily [DATE]      play the game of the day (the same for everyone; seed from the\n"
+         "                      UTC date); with --scores or --watch, that day's table\n"
+         "  --watch N           watch the game of row N of the table (Space pauses, Right/Left\n"
+         "                      or F/S change the speed, Escape leaves)\n"
+         "  --verify FILE       replay the journal FILE headless and check every state hash;\n"
+         "                      prints one line, exit code 0 only when all matched\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --timings           print the start-up phases and the frame costs to stderr\n"
          "  --help              show this text\n"

@@ -14,6 +14,7 @@ void drawHud() {
   drawText("x " + std::to_string(g.lives), 20, 14);
   // The level text ends at x 636 for one- and two-digit levels.
   drawText("Level: " + std::to_string(g.level), g.level <= 9 ? 572 : 564, 1);
+  playerHooks().drawHudCorner();
 
   // The force text fades with the force alone, not with the scene.
   setAlpha(g.force / 9.0f);

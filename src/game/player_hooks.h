@@ -22,6 +22,8 @@ class PlayerHooks {
   virtual void drawGameOver() {}
   // While the pause text is drawn.
   virtual void drawPause() {}
+  // After the HUD's texts of a playing frame (a label in its corner).
+  virtual void drawHudCorner() {}
   // Escape in play: true when the program ends the game to show something
   // first (a score that makes the table); the game-over screen then follows
   // instead of leaving at once.

@@ -31,6 +31,7 @@ struct ImageStore {
   bool autoMidHandle = false;
   std::string lastError;
   uint32_t nextVersion = 1;
+  int handlesMade = 0;  // every handle ever made, set-aside numberings included
 };
 
 // Inlined everywhere: findImage runs for every picture drawn.
@@ -41,6 +42,7 @@ struct ImageStore {
 
 // A new handle naming images[index]; returns the handle.
 int addHandle(ImageStore& s, uint32_t index) {
+  ++s.handlesMade;
   s.byHandle.push_back(index);
   detail::pictureOfHandle.push_back(s.images[index].get());
   return int(s.byHandle.size());
@@ -179,7 +181,8 @@ int addImage(const std::string& name, std::vector<uint8_t> rgba, int width, int 
   image->masks.reserve(size_t(frameCount));
   for (int f = 0; f < frameCount; ++f) image->masks.push_back(buildMask(*image, f));
   image->version = s.nextVersion++;
-  image->firstHandle = int(s.byHandle.size()) + 1;
+  // Unique for the program's life, also while the handles are set aside.
+  image->firstHandle = s.handlesMade + 1;
   s.images.push_back(std::move(image));
   return addHandle(s, uint32_t(s.images.size() - 1));
 }
@@ -189,8 +192,23 @@ void clearImages() {
   s.images.clear();
   s.byHandle.clear();
   detail::pictureOfHandle.clear();
+  s.handlesMade = 0;
   s.loaded.clear();
   s.lastError.clear();
+}
+
+ImageHandles setAsideImageHandles() {
+  ImageStore& s = store();
+  ImageHandles kept{std::move(s.byHandle), std::move(detail::pictureOfHandle)};
+  s.byHandle.clear();
+  detail::pictureOfHandle.clear();
+  return kept;
+}
+
+void restoreImageHandles(ImageHandles handles) {
+  ImageStore& s = store();
+  s.byHandle = std::move(handles.pictureIndex);
+  detail::pictureOfHandle = std::move(handles.pictures);
 }
 
 int imageCount() { return int(store().images.size()); }

@@ -83,6 +83,16 @@ inline const Image* findImage(int handle) {
   return pictures[size_t(handle) - 1];
 }
 void clearImages();
+// Sets the handles aside: the pictures stay held, and the next load numbers its
+// handle 1 again, as in a fresh program (a game watched in the middle of
+// another reads the handles its recording read). Handing them back drops the
+// handles made meanwhile.
+struct ImageHandles {
+  std::vector<uint32_t> pictureIndex;
+  std::vector<const Image*> pictures;
+};
+ImageHandles setAsideImageHandles();
+void restoreImageHandles(ImageHandles handles);
 int imageCount();  // pictures held (a file loaded again counts once)
 
 void setImageMaskColor(int red, int green, int blue);

@@ -106,6 +106,12 @@ constexpr int kKeyMinus = 189; // the - key and the keypad's -
 constexpr int kKeyLeft = 37;   // the arrow keys
 constexpr int kKeyRight = 39;
 constexpr int kKeyAny = 0;     // presses of any key at all
+// Keys of the high-score table and of watching a game.
+constexpr int kKeySpace = 32;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
+constexpr int kKeyF = 70;
+constexpr int kKeyW = 87;
 
 int mouseX();
 int mouseY();
@@ -133,6 +139,10 @@ constexpr int kFactNameWanted = 1;  // the game's score makes the high-score tab
 constexpr int kFactFreshSeed = 2;
 // Escape pressed in play with a score that makes the high-score table (from the player's file).
 constexpr int kFactEscapeToTable = 3;
+// The game-over table takes Up, Down, W and clicks on its rows (games kept with the table can be watched).
+constexpr int kFactTableKeys = 4;
+// What to do first is shown (a person's game): its fading reads the clock.
+constexpr int kFactShowHints = 5;
 
 // Time -----------------------------------------------------------------------
 

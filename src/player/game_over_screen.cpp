@@ -1,10 +1,13 @@
 // The game-over screen's extras: the final score, the name entry when the
 // score makes the table, the table with the new entry marked, play again or
 // leave, and the seed line; and Escape's way to it in the middle of a game.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
+#include "player/kept_games.h"
 #include "player/name_text.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
@@ -15,6 +18,20 @@ namespace {
 constexpr int kClickGraceMs = 1000;  // clicks on the game-over screen wait this long
 constexpr float kTableX = 184.0f;
 constexpr float kTableY = 282.0f;
+constexpr float kRowHeight = 16.0f;
+constexpr float kRowWidth = 8.0f * 44;  // the widest row, marks included
+constexpr size_t kLineCharacters = 78;   // a line of text across the screen
+
+// A path as a line on the screen: the home folder as ~, and cut at the front
+// when it is still too long.
+std::string shownPath(std::string path) {
+  const char* home = std::getenv("HOME");
+  const std::string prefix = home ? std::string(home) + "/" : "";
+  if (!prefix.empty() && prefix.size() > 1 && path.rfind(prefix, 0) == 0) path = "~/" + path.substr(prefix.size());
+  path = forDisplay(path);
+  if (path.size() > kLineCharacters - 13) path = "..." + path.substr(path.size() - (kLineCharacters - 16));
+  return path;
+}
 
 // Reads the keys that only mean something elsewhere, so that presses made
 // meanwhile do not act later.
@@ -33,7 +50,53 @@ void drawCentred(const std::string& text, float y, float dx) {
 
 void drawSeedLine() { drawText("Seed " + std::to_string(game().seed), 4.0f, 464.0f); }
 
-void PlayerExtras::drawPause() { drawSeedLine(); }
+void PlayerExtras::drawDailyLabel(float y) {
+  if (dailyDate.empty()) return;
+  const std::string label = "Daily " + dailyDate;
+  drawText(label, float(636 - 8 * int(label.size())), y);
+}
+
+void PlayerExtras::drawPause() {
+  drawSeedLine();
+  drawDailyLabel(464.0f);
+}
+
+void PlayerExtras::drawHudCorner() { drawDailyLabel(27.0f); }
+
+void PlayerExtras::enterTable() {
+  // Journaled: a replay's table takes the keys exactly when the recorded one did.
+  tableKeys = outsideFact(kFactTableKeys, watchEntry ? 1 : 0) != 0;
+  pickedRow = markedPlace;
+}
+
+bool PlayerExtras::tableKeysStep(bool click, bool clicksCount) {
+  const auto& rows = table.entries();
+  const int up = keyHit(kKeyUp);
+  const int down = keyHit(kKeyDown);
+  const bool watchKey = keyHit(kKeyW) != 0;
+  const int x = mouseX();
+  const int y = mouseY();
+  int under = -1;
+  if (float(x) >= kTableX - 16.0f && float(x) < kTableX + kRowWidth && float(y) >= kTableY &&
+      float(y) < kTableY + kRowHeight * float(rows.size()))
+    under = int((float(y) - kTableY) / kRowHeight);
+  // The pointer picks the row it moves onto; the keys pick from there.
+  if (under >= 0 && (x != pointerX_ || y != pointerY_)) pickedRow = under;
+  pointerX_ = x;
+  pointerY_ = y;
+  if (rows.empty()) return false;
+  const int last = int(rows.size()) - 1;
+  if (up > 0) pickedRow = pickedRow < 0 ? last : std::max(0, pickedRow - up);
+  if (down > 0) pickedRow = pickedRow < 0 ? 0 : std::min(last, pickedRow + down);
+  int watch = watchKey ? pickedRow : -1;
+  const bool clickOnRow = click && clicksCount && under >= 0;
+  if (clickOnRow) watch = pickedRow = under;
+  if (watch >= 0 && rows[size_t(watch)].watchable && watchEntry) {
+    const ScoreEntry entry = rows[size_t(watch)];
+    watchEntry(entry, scoresPath);
+  }
+  return clickOnRow;
+}
 
 void PlayerExtras::confirmName() {
   const GameState& g = game();
@@ -42,17 +105,25 @@ void PlayerExtras::confirmName() {
   entry.score = g.score;
   entry.level = g.level;
   entry.seed = g.seed;
+  entry.date = dailyDate;
+  entry.gameStart = gameStart;
+  entry.firstOfDay = firstOfDay;
   if (scoresPath.empty()) {
     // A replay shows the entry but keeps nothing.
     markedPlace = table.insert(entry);
   } else {
-    const ScoreFileResult result = addScore(scoresPath, entry, &unsavedScores);
+    // The game's journal goes with its row, so the game can be watched.
+    const ScoreFileResult result =
+        addScore(scoresPath, entry, &unsavedScores, gameJournal ? gameJournal() : "");
     if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
     table = result.table;
     markedPlace = result.place;
+    if (markedPlace >= 0 && table.entries()[size_t(markedPlace)].watchable)
+      keptJournal = keptGamePath(scoresPath, table.entries()[size_t(markedPlace)].game);
   }
   stage = Stage::Table;
   setTextInput(false);
+  enterTable();
 }
 
 bool PlayerExtras::scoreWanted(int question) {
@@ -89,6 +160,7 @@ void PlayerExtras::gameOverStep() {
       setTextInput(true);
     } else {
       stage = Stage::Table;
+      enterTable();
     }
   }
 
@@ -106,9 +178,11 @@ void PlayerExtras::gameOverStep() {
 
   const bool click = mouseHit(kMouseLeft) != 0;
   const bool enter = keyHit(kKeyEnter) != 0;
-  // A click meant for the last ball does not skip the screen.
-  if (milliseconds() - gameOverStartMs < kClickGraceMs) return;
-  if (click || enter) {
+  // A click meant for the last ball does not skip the screen (nor watch a game).
+  const bool clicksCount = milliseconds() - gameOverStartMs >= kClickGraceMs;
+  const bool clickOnRow = tableKeys && tableKeysStep(click, clicksCount);
+  if (!clicksCount) return;
+  if ((click && !clickOnRow) || enter) {
     // A player on the way out leaves with Enter; a click still plays again.
     wantsPlayAgain = !(leaving && enter && !click);
     g.exitFrameLoop = 1;
@@ -125,25 +199,35 @@ void PlayerExtras::drawGameOver() {
     drawCentred("Enter to confirm", kTableY + 72.0f);
   } else {
     const auto& entries = table.entries();
+    bool anyWatchable = false;
     for (size_t i = 0; i < entries.size(); ++i) {
       const ScoreEntry& entry = entries[i];
       const bool marked = int(i) == markedPlace;
+      const float y = kTableY + kRowHeight * float(i);
       if (marked) setColor(255, 220, 80);
+      // "*": the game can be watched; "1st": a player's first daily game of the day.
       const std::string row = padLeft(std::to_string(i + 1), 2) + ". " +
                               padRight(forDisplay(entry.name), kScoreNameLength) +
-                              padLeft(std::to_string(entry.score), 9) + "  L" +
-                              std::to_string(entry.level);
-      drawText(row, kTableX, kTableY + 16.0f * float(i));
+                              padLeft(std::to_string(entry.score), 9) + "  " +
+                              padRight("L" + std::to_string(entry.level), 4) +
+                              (entry.watchable ? " *" : "  ") + (entry.firstOfDay ? " 1st" : "");
+      drawText(row, kTableX, y);
+      if (tableKeys && int(i) == pickedRow) drawText(">", kTableX - 16.0f, y);
       if (marked) setColor(255, 255, 255);
+      anyWatchable = anyWatchable || entry.watchable;
     }
+    if (tableKeys && anyWatchable)
+      drawCentred("* can be watched: Up/Down (or the mouse) picks, W or a click watches", 188.0f);
     drawCentred(leaving ? "Enter or Escape to leave, click to play again"
                         : "Click or press Enter to play again",
                 446.0f);
   }
+  if (!keptJournal.empty()) drawCentred("Game saved: " + shownPath(keptJournal), 166.0f);
   drawNoteText();
   setColor(255, 255, 255);
   setAlpha(1.0f);
   drawSeedLine();
+  drawDailyLabel(464.0f);
 }
 
 }  // namespace bf

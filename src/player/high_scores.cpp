@@ -19,15 +19,17 @@
 #include "platform/outside_text.h"
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
+#include "player/kept_games.h"
 
 namespace bf {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "brickfall scores 1";
+constexpr const char* kHeader = "brickfall scores 2";
+constexpr const char* kHeaderVersion1 = "brickfall scores 1";
 constexpr const char* kHeaderStart = "brickfall scores ";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 // Ten lines of at most about 110 bytes: anything much larger is no table of ours.
 constexpr size_t kMaxScoreFileBytes = 64 * 1024;
 // How long a save waits for another game holding the lock, and how often it looks.
@@ -188,7 +190,9 @@ std::string ScoreTable::toText() const {
   std::string text = std::string(kHeader) + "\n";
   for (const ScoreEntry& e : entries_) {
     text += std::to_string(e.score) + "\t" + std::to_string(e.level) + "\t" + e.date + "\t" +
-            std::to_string(e.seed) + "\t" + cleanScoreName(e.name) + "\n";
+            std::to_string(e.seed) + "\t" + (e.game.empty() ? "-" : e.game) + "\t" +
+            std::to_string(e.gameStart) + "\t" + (e.firstOfDay ? "1" : "0") + "\t" +
+            cleanScoreName(e.name) + "\n";
   }
   return text;
 }
@@ -198,21 +202,30 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
   std::string line;
   int number = 0;
   ScoreTable table;
+  bool version1 = false;
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader) {
+      version1 = line == kHeaderVersion1;
+      if (line != kHeader && !version1) {
         error = "line 1: not a brickfall score table";
         return std::nullopt;
       }
       continue;
     }
     if (line.empty()) continue;
-    const std::vector<std::string> f = splitTabs(line);
-    long long score = 0, level = 0, seed = 0;
-    if (f.size() != 5 || !parseWhole(f[0], 0, INT32_MAX, score) ||
+    std::vector<std::string> f = splitTabs(line);
+    // A version 1 row: no kept game.
+    if (version1) {
+      if (f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0"});
+      else f.clear();
+    }
+    long long score = 0, level = 0, seed = 0, start = 0, first = 0;
+    if (f.size() != 8 || !parseWhole(f[0], 0, INT32_MAX, score) ||
         !parseWhole(f[1], 0, INT32_MAX, level) || !plausibleDate(f[2]) ||
-        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) || f[4] != cleanName(f[4], false)) {
+        !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) ||
+        (f[4] != "-" && !validGameName(f[4])) || !parseWhole(f[5], 0, INT32_MAX, start) ||
+        !parseWhole(f[6], 0, 1, first) || f[7] != cleanName(f[7], false)) {
       error = "line " + std::to_string(number) + ": not a score entry";
       return std::nullopt;
     }
@@ -224,9 +237,18 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
       error = "line " + std::to_string(number) + ": entries out of order";
       return std::nullopt;
     }
+    ScoreEntry entry;
     // A name written before C1 controls and direction marks were left out
     // loses them now, so it is never shown with them.
-    table.entries_.push_back({cleanScoreName(f[4]), int32_t(score), int32_t(level), f[2], int64_t(seed)});
+    entry.name = cleanScoreName(f[7]);
+    entry.score = int32_t(score);
+    entry.level = int32_t(level);
+    entry.date = f[2];
+    entry.seed = int64_t(seed);
+    entry.game = f[4] == "-" ? "" : f[4];
+    entry.gameStart = int32_t(start);
+    entry.firstOfDay = first == 1;
+    table.entries_.push_back(std::move(entry));
   }
   if (number == 0) {
     error = "empty file";
@@ -363,13 +385,15 @@ ScoreFileResult readScores(const std::string& path) {
   ScoreFileResult result = readUnlocked(path, lock.held());
   if (!lock.held() && result.warning.empty())
     result.warning = "brickfall: cannot lock the score table (" + lock.why() + ")";
+  checkKeptGames(path, result.table, result.warning);
   return result;
 }
 
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
-                         std::vector<ScoreEntry>* unsaved) {
+                         std::vector<ScoreEntry>* unsaved, const std::string& journal) {
   ScoreEntry stamped = entry;
   if (stamped.date.empty()) stamped.date = today();
+  stamped.game.clear();
   // The entries of earlier games that could not be saved go in first, so the
   // new entry's place is where it stands among them all.
   auto insertAll = [&](ScoreFileResult& result) {
@@ -414,9 +438,15 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
     keepUnsaved(result);
     return result;
   }
-  if (result.place < 0) {
-    if (unsaved == nullptr || unsaved->empty()) return result;
+  if (result.place < 0 && (unsaved == nullptr || unsaved->empty())) {
+    // What a cut-short save left goes now; a table moved aside keeps no games.
+    removeUnkeptGames(path, result.table);
+    checkKeptGames(path, result.table, result.warning);
+    return result;
   }
+  // The game's journal first, so the table never names one that is not whole.
+  if (result.place >= 0 && !journal.empty())
+    keepGame(path, result.table.entries()[size_t(result.place)], journal, result.warning);
   std::string error;
   result.saved = writeFileSafely(path, result.table.toText(), &error);
   if (!result.saved) {
@@ -425,6 +455,11 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
   } else if (unsaved != nullptr) {
     unsaved->clear();
   }
+  // Journals the table on disk does not name: games that fell out, and any
+  // left by a save that was cut short.
+  ScoreTable onDisk = result.saved ? result.table : readUnlocked(path).table;
+  removeUnkeptGames(path, onDisk);
+  checkKeptGames(path, result.table, result.warning);
   return result;
 }
 

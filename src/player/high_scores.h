@@ -1,8 +1,14 @@
 // The table of the ten best games, kept in a small versioned text file:
 //
-//   brickfall scores 1
-//   <score> <level> <date> <seed> <name>      (one line a game, best first,
-//                                              fields separated by tabs)
+//   brickfall scores 2
+//   <score> <level> <date> <seed> <game> <start> <first> <name>
+//       (one line a game, best first, fields separated by tabs; <game> names the
+//       game's journal kept beside the table, games/<game>.rec, or is "-";
+//       <start> is the journal's frame where this game began; <first> is 1 for
+//       a player's first daily game of the day, else 0)
+//
+// Version 1 files (<score> <level> <date> <seed> <name>) are read as rows
+// without journals. Rows whose journal is missing or damaged stay, and cannot be watched.
 //
 // Reading and rewriting happen under a lock, so two games ending at once both
 // keep their entries; the file is replaced only by a complete new one.
@@ -11,16 +17,27 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bf {
 
 struct ScoreEntry {
+  ScoreEntry() = default;
+  // A row without a kept game.
+  ScoreEntry(std::string name_, int32_t score_, int32_t level_, std::string date_, int64_t seed_)
+      : name(std::move(name_)), score(score_), level(level_), date(std::move(date_)), seed(seed_) {}
+
   std::string name;
   int32_t score = 0;
   int32_t level = 0;
   std::string date;  // YYYY-MM-DD
   int64_t seed = 0;
+  std::string game;        // the kept journal's name, "" when none
+  int32_t gameStart = 0;   // the journal's frames before this game began
+  bool firstOfDay = false;  // the player's first daily game of that day
+  // Not in the file: the journal is there and whole (set when the table is read).
+  bool watchable = false;
 };
 
 constexpr size_t kScoreTableSize = 10;
@@ -35,6 +52,7 @@ class ScoreTable {
   // Returns its place, or -1 when it did not make the table.
   int insert(ScoreEntry entry);
   const std::vector<ScoreEntry>& entries() const { return entries_; }
+  std::vector<ScoreEntry>& entries() { return entries_; }
 
   std::string toText() const;
   // Parses the file's text; on a damaged or foreign file returns nothing and
@@ -77,8 +95,11 @@ ScoreFileResult readScores(const std::string& path);
 // returned, with the entry, so the game can show it. `unsaved` (when given)
 // holds the entries of earlier games that were not saved: they go in first,
 // the list empties once a save succeeds, and a new entry that was not saved
-// joins it.
+// joins it. With `journal` (the game's journal text) the game is kept beside
+// the table first and the row names it; journals of games no longer in the
+// table are removed.
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
-                         std::vector<ScoreEntry>* unsaved = nullptr);
+                         std::vector<ScoreEntry>* unsaved = nullptr,
+                         const std::string& journal = "");
 
 }  // namespace bf

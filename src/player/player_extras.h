@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,18 @@ class PlayerExtras final : public PlayerHooks {
   Settings settings;
   std::string settingsPath;  // "" keeps the settings for this run only
   bool showHints = false;    // a person's game: what to do first is shown until done
+  std::string dailyDate;     // the daily game's date (YYYY-MM-DD), "" for other games
+  bool firstOfDay = false;   // this game is the player's first daily game of its day
+
+  // What the program lends for keeping and watching games (each may be empty).
+  // The run's journal so far, ending with the last whole frame ("" when none is kept).
+  std::function<std::string()> gameJournal;
+  // Called when a game starts; returns the journal's frames before it.
+  std::function<int()> onNewGame;
+  // Plays a kept game of the table at `tablePath`; returns when the viewer is done.
+  std::function<void(const ScoreEntry& entry, const std::string& tablePath)> watchEntry;
+  int gameStart = 0;         // the journal's frames before this game began
+  std::string keptJournal;   // where this game's journal was kept, "" when it was not
 
   // The hint before a game's first serve, fading out once the ball is away.
   bool served = false;
@@ -37,6 +50,8 @@ class PlayerExtras final : public PlayerHooks {
   ScoreTable table;
   int markedPlace = -1;      // the new entry's row, -1 when none
   std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
+  bool tableKeys = false;    // the table takes Up, Down, W and clicks on rows
+  int pickedRow = -1;        // the row Up/Down or the pointer picked, -1 when none
   bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
   bool leaving = false;         // the screen came from Escape: Enter leaves after the name
 
@@ -61,8 +76,11 @@ class PlayerExtras final : public PlayerHooks {
   // (ignored for the first second).
   void gameOverStep() override;
   void drawGameOver() override;
-  // "Seed N" in the bottom-left corner, with the drawing state as it is.
+  // "Seed N" in the bottom-left corner, with the drawing state as it is
+  // (and "Daily <date>" in the bottom-right one for the daily game).
   void drawPause() override;
+  // "Daily <date>" under the level and force in the daily game.
+  void drawHudCorner() override;
   // While a name is typed, the letter keys belong to it.
   bool keysTaken() const override { return stage == Stage::Naming; }
   bool playAgain() const override { return wantsPlayAgain; }
@@ -81,6 +99,13 @@ class PlayerExtras final : public PlayerHooks {
   bool scoreWanted(int question);
   void saveSettingsNow();
   void confirmName();
+  // The table's own keys: Up/Down or the pointer pick a row, W or a click on a
+  // row watches its game. True when it took the click.
+  bool tableKeysStep(bool click, bool clicksCount);
+  // Asks the program whether the table takes keys (journaled like input).
+  void enterTable();
+  void drawDailyLabel(float y);
+  int pointerX_ = -1, pointerY_ = -1;  // where the pointer was in the last table frame
 };
 
 // "Seed N" of the game in play, in the bottom-left corner.

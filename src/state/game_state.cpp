@@ -20,4 +20,10 @@ void resetGame() {
   instance() = std::make_unique<GameState>();
 }
 
+std::unique_ptr<GameState> swapGameState(std::unique_ptr<GameState> other) {
+  std::unique_ptr<GameState> previous = std::move(instance());
+  instance() = other ? std::move(other) : std::make_unique<GameState>();
+  return previous;
+}
+
 }  // namespace bf

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "state/brick_field.h"
 #include "state/family_bases.h"
@@ -103,5 +104,9 @@ struct GameState {
 GameState& game();
 // Replaces it by a fresh one with every start value (tests, and a new run).
 void resetGame();
+// Puts `other` in place of the one state and hands back the state it replaces
+// (still at its address): a game watched in the middle of another runs on a
+// state of its own, and the other comes back untouched.
+std::unique_ptr<GameState> swapGameState(std::unique_ptr<GameState> other);
 
 }  // namespace bf

@@ -12,7 +12,7 @@
 namespace bf {
 namespace {
 
-constexpr size_t kMaxAnswers = size_t(1) << 24;
+constexpr size_t kMaxAnswers = kJournalMaxAnswers;
 constexpr int64_t kMaxRepeat = 1 << 16;
 constexpr size_t kMaxFileBytes = size_t(256) << 20;
 constexpr size_t kMaxVariables = 4096;
@@ -461,7 +461,26 @@ bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
   return true;
 }
 
+void JournalWriter::openInMemory(std::optional<int64_t> seed,
+                                 const std::vector<std::string>& variables) {
+  *this = JournalWriter{};
+  text_ = std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + '\n';
+  text_ += "seed " + (seed ? std::to_string(*seed) : std::string("clock")) + '\n';
+  text_ += "variables";
+  for (const std::string& name : variables) text_ += ' ' + name;
+  text_ += '\n';
+  open_ = true;
+}
+
+std::string JournalWriter::snapshot(int frames, const std::vector<uint64_t>& digests) const {
+  JournalWriter copy;
+  copy.check(digests);
+  return text_ + copy.text_ + "end " + std::to_string(frames) + '\n';
+}
+
 void JournalWriter::answer(const Answer& answer) {
+  if (!open_) return;
+  ++answerCount_;
   Answer kept = answer;
   if (answer.question == Question::Clock) {
     kept.value = int32_t(int64_t(answer.value) - lastClock_);

@@ -14,7 +14,9 @@
 // Version 2 journals the answers to the fresh-seed question (a new game's seed)
 // and to Escape's question whether the score goes to the table first; a
 // version 1 journal has neither: its games took the clock reading as the seed
-// and left on Escape at once.
+// and left on Escape at once. Version 3 journals whether the game-over table
+// takes its keys (games kept with the table) and whether a game shows what to
+// do first (its fading reads the clock); a version 2 journal has neither.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -68,7 +70,9 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 2;
+constexpr int kJournalVersion = 3;
+// The most answers one journal may hold; the reader refuses more.
+constexpr size_t kJournalMaxAnswers = size_t(1) << 24;
 // Frames between two check lines.
 constexpr int kJournalCheckInterval = 64;
 
@@ -114,7 +118,17 @@ class JournalWriter {
   // Opens `path` and writes the header. False with a one-line reason.
   bool open(const std::string& path, std::optional<int64_t> seed,
             const std::vector<std::string>& variables, std::string& error);
+  // Starts a journal kept in memory only (finish() writes nothing); answers
+  // given before it is opened are not kept.
+  void openInMemory(std::optional<int64_t> seed, const std::vector<std::string>& variables);
   bool isOpen() const { return open_; }
+  // Answers kept so far (the reader's bound is kJournalMaxAnswers).
+  size_t answerCount() const { return answerCount_; }
+  // The whole journal as if it ended after the last frame: a check line with
+  // `digests` and the end line. The journal goes on.
+  std::string snapshot(int frames, const std::vector<uint64_t>& digests) const;
+  // Bytes held for the journal text.
+  size_t bytesHeld() const { return text_.capacity(); }
   void answer(const Answer& answer);
   // Ends a frame with the state hash of its end.
   void endFrame(uint32_t stateHash);
@@ -131,6 +145,7 @@ class JournalWriter {
   std::vector<Answer> current_;  // clock answers as deltas
   std::vector<JournalRun> previous_;
   int32_t lastClock_ = 0;
+  size_t answerCount_ = 0;
 };
 
 }  // namespace bf

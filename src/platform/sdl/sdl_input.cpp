@@ -48,6 +48,12 @@ int gameKey(SDL_Keycode sym, Uint16 mod) {
     case SDLK_PLUS:
     case SDLK_EQUALS:
     case SDLK_KP_PLUS: return kKeyPlus;
+    // The high-score table's and the watched game's keys.
+    case SDLK_SPACE: return kKeySpace;
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_f: return kKeyF;
+    case SDLK_w: return kKeyW;
     default: return kKeyAny;
   }
 }

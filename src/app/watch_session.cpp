@@ -1,0 +1,180 @@
+#include "app/watch_session.h"
+
+#include <algorithm>
+
+#include "app/journal_session.h"
+#include "game/player_hooks.h"
+#include "game/run.h"
+#include "platform/draw_state.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/watch.h"
+#include "player/name_text.h"
+#include "state/game_state.h"
+
+namespace bf {
+namespace {
+
+constexpr int kNormalSpeed = 1;
+constexpr int kPauseNapMs = 15;
+
+// Keys a viewer may have pressed that must not act afterwards.
+void drainKeys(Input& input) {
+  for (int key : {kKeyEscape, kKeyEnter, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyF,
+                  kKeyS, kKeyW, kKeyM, kKeyP, kKeyG, kKeyPause, kKeyF1, kKeyF11, kKeyPlus,
+                  kKeyMinus, kKeyBackspace, kKeyAny})
+    input.keyHit(key);
+  for (int button : {kMouseLeft, kMouseRight, kMouseMiddle}) input.mouseHit(button);
+  while (input.typedCharacter() != 0) {
+  }
+}
+
+// Everything of the game in play that a watched game would change.
+struct SetAside {
+  Services services;
+  PlayerHooks* hooks;
+  std::unique_ptr<GameState> state;
+  Pcg32 random;
+  ImageHandles handles;
+  DrawState draw;
+
+  SetAside()
+      : services(bf::services()),
+        hooks(&playerHooks()),
+        state(swapGameState(nullptr)),
+        random(gameRandom()),
+        handles(setAsideImageHandles()),
+        draw(currentDrawState()) {}
+  ~SetAside() {
+    bf::services() = services;
+    installPlayerHooks(hooks);
+    swapGameState(std::move(state));
+    gameRandom() = random;
+    restoreImageHandles(std::move(handles));
+    setColor(draw.red, draw.green, draw.blue);
+    setAlpha(draw.alpha);
+    setBlend(draw.blend);
+    setRotation(draw.rotation);
+    setScale(draw.scaleX, draw.scaleY);
+  }
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
+};
+
+}  // namespace
+
+const char* watchSpeedName(int speed) {
+  static const char* const names[kWatchSpeeds] = {"1/2x", "1x", "2x", "4x", "8x"};
+  return names[speed < 0 ? 0 : speed >= kWatchSpeeds ? kWatchSpeeds - 1 : speed];
+}
+
+std::string watchLabel(const ScoreEntry& entry) {
+  return "REPLAY  " + forDisplay(entry.name) + "  " + std::to_string(entry.score);
+}
+
+WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
+                   const PlayerExtras& person, std::string& error) {
+  GameReplay replay;
+  if (!replay.load(request.journalPath, error)) return WatchEnd::Failed;
+  Input& viewer = *source.input;
+  drainKeys(viewer);
+
+  WatchEnd end = WatchEnd::Finished;
+  {
+    SetAside aside;
+    Services& s = services();
+    auto display = std::make_shared<WatchDisplay>(aside.services.display, source.open);
+    auto pace = std::make_shared<WatchPace>(source.clock);
+    s.display = display;
+    s.input = source.input;
+    s.clock = pace;
+    s.audio = std::make_shared<FreshNumberingAudio>(aside.services.audio, false);
+    replay.install(true);
+
+    // The watched game's own extras, as the recorded run had them; they keep nothing.
+    PlayerExtras watched;
+    watched.settings = person.settings;
+    watched.defaultName = person.defaultName;
+    watched.dailyDate = request.dailyDate;
+    installPlayerHooks(&watched);
+
+    const int total = replay.recordedFrames();
+    const int start = std::min(request.startFrame, total);
+    int speed = kNormalSpeed;
+    int frames = 0;
+    auto relabel = [&] { display->setLabel(request.label + "   " + watchSpeedName(speed)); };
+    // Which of the coming frame's draws reach the screen, and how long it sleeps.
+    auto prepareNextFrame = [&] {
+      const int next = frames + 1;
+      const int every = speed <= kNormalSpeed ? 1 : 1 << (speed - kNormalSpeed);
+      const bool shown = next > start && ((next - start) % every == 0 || next == total);
+      display->setSkipping(!shown);
+      pace->setSkipping(!shown);
+      pace->setSlowness(speed < kNormalSpeed ? 2 : 1);
+    };
+    // The viewer's keys; false when the viewer leaves.
+    auto viewerKeys = [&](bool& paused) {
+      if (viewer.keyHit(kKeyEscape) != 0) {
+        end = WatchEnd::Left;
+        return false;
+      }
+      if (viewer.quitRequested()) {
+        end = WatchEnd::WindowClosed;
+        return false;
+      }
+      const int faster = viewer.keyHit(kKeyRight) + viewer.keyHit(kKeyF);
+      const int slower = viewer.keyHit(kKeyLeft) + viewer.keyHit(kKeyS);
+      speed = std::clamp(speed + faster - slower, 0, kWatchSpeeds - 1);
+      if (viewer.keyHit(kKeySpace) % 2 == 1) paused = !paused;
+      relabel();
+      return true;
+    };
+    relabel();
+    // The run's earlier games go by unseen and unheard.
+    if (start > 0) setSoundMix(false, false, person.settings.volume);
+    prepareNextFrame();
+
+    RunOptions options;
+    options.seed = replay.seed();
+    options.maxFrames = total;
+    options.afterFrame = [&]() {
+      ++frames;
+      if (!replay.frameEnd()) {
+        if (replay.report().empty()) end = WatchEnd::WindowClosed;
+        return false;
+      }
+      if (frames == start) watched.applySoundSettings();
+      if (frames >= start) {
+        bool paused = false;
+        if (!viewerKeys(paused)) return false;
+        while (paused) {
+          viewer.pump();
+          source.clock->sleepMs(kPauseNapMs);
+          aside.services.display->idle();
+          if (!viewerKeys(paused)) return false;
+        }
+      }
+      prepareNextFrame();
+      return true;
+    };
+    runGame(options);
+    if (!replay.finish() || !replay.report().empty()) {
+      error = replay.report();
+      end = WatchEnd::Failed;
+    }
+    // Watched to its end: the last frame stays until the viewer is done.
+    while (end == WatchEnd::Finished && source.live) {
+      viewer.pump();
+      if (viewer.quitRequested()) end = WatchEnd::WindowClosed;
+      if (viewer.keyHit(kKeyEscape) + viewer.keyHit(kKeyEnter) + viewer.mouseHit(kMouseLeft) != 0) break;
+      source.clock->sleepMs(kPauseNapMs);
+      aside.services.display->idle();
+    }
+  }
+  drainKeys(viewer);
+  person.applySoundSettings();
+  return end;
+}
+
+}  // namespace bf

@@ -1,0 +1,214 @@
+#include "player/kept_games.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "platform/safe_file.h"
+
+namespace bf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The journal reader's own bound on a file.
+constexpr off_t kMaxJournalBytes = off_t(256) << 20;
+constexpr int kDailyDaysKept = 30;
+
+std::string gamesFolder(const std::string& tablePath) {
+  return (fs::path(tablePath).parent_path() / "games").string();
+}
+
+// A name no other game of this folder has: the local time, the process and a count.
+std::string newGameName() {
+  static std::atomic<int> count{0};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// Whether the file at `path` is a whole journal as far as its two ends tell:
+// "" when it is, else what is wrong. Reads at most a few kilobytes, and
+// nothing from a FIFO or a device.
+std::string journalProblem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? "missing" : "cannot be opened";
+  struct stat st {};
+  std::string problem;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+  } else if (st.st_size > kMaxJournalBytes) {
+    problem = "too large";
+  } else {
+    char head[18] = {};
+    char tail[256] = {};
+    const off_t tailSize = std::min<off_t>(st.st_size, off_t(sizeof tail));
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) ||
+        std::string(head, sizeof head) != "brickfall-journal ") {
+      problem = "damaged (not a journal)";
+    } else if (::pread(fd, tail, size_t(tailSize), st.st_size - tailSize) != ssize_t(tailSize)) {
+      problem = "cannot be read";
+    } else {
+      std::string last(tail, size_t(tailSize));
+      if (last.empty() || last.back() != '\n') {
+        problem = "damaged (cut short)";
+      } else {
+        last.pop_back();
+        last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+        if (last.rfind("end ", 0) != 0) problem = "damaged (cut short)";
+      }
+    }
+  }
+  ::close(fd);
+  return problem;
+}
+
+std::chrono::sys_days dayOf(const std::string& date) {
+  using namespace std::chrono;
+  const int y = std::atoi(date.substr(0, 4).c_str());
+  const unsigned m = unsigned(std::atoi(date.substr(5, 2).c_str()));
+  const unsigned d = unsigned(std::atoi(date.substr(8, 2).c_str()));
+  return sys_days(year_month_day(year(y), month(m), day(d)));
+}
+
+std::string dailyRoot() {
+  const std::string scores = defaultScoresPath();
+  if (scores.empty()) return "";
+  return (fs::path(scores).parent_path() / "daily").string();
+}
+
+}  // namespace
+
+bool validGameName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string keptGamePath(const std::string& tablePath, const std::string& name) {
+  return gamesFolder(tablePath) + "/" + name + ".rec";
+}
+
+void keepGame(const std::string& tablePath, ScoreEntry& entry, const std::string& journal,
+              std::string& warning) {
+  const std::string name = newGameName();
+  const std::string path = keptGamePath(tablePath, name);
+  std::error_code ec;
+  fs::create_directories(gamesFolder(tablePath), ec);
+  std::string why;
+  if (!ec && writeFileSafely(path, journal, &why)) {
+    entry.game = name;
+    return;
+  }
+  entry.game.clear();
+  const std::string line = "brickfall: cannot keep the game's journal " +
+                           (ec ? gamesFolder(tablePath) + ": " + ec.message() : why) +
+                           "; its row in the table cannot be watched";
+  warning = warning.empty() ? line : warning + "\n" + line;
+}
+
+void removeUnkeptGames(const std::string& tablePath, const ScoreTable& table) {
+  std::set<std::string> named;
+  for (const ScoreEntry& e : table.entries())
+    if (!e.game.empty()) named.insert(e.game + ".rec");
+  std::error_code ec;
+  fs::directory_iterator it(gamesFolder(tablePath), ec);
+  if (ec) return;
+  for (const fs::directory_entry& file : it) {
+    const std::string name = file.path().filename().string();
+    // Only what the game writes there: journals and the safe writer's temporary files.
+    const bool ours = name.size() > 4 && (name.ends_with(".rec") || name.find(".rec.") != std::string::npos);
+    if (!ours || named.count(name) != 0 || !file.is_regular_file(ec)) continue;
+    fs::remove(file.path(), ec);
+  }
+}
+
+void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string& warning) {
+  auto& entries = table.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ScoreEntry& e = entries[i];
+    e.watchable = false;
+    if (e.game.empty() || tablePath.empty()) continue;
+    const std::string path = keptGamePath(tablePath, e.game);
+    const std::string problem = journalProblem(path);
+    e.watchable = problem.empty();
+    if (e.watchable) continue;
+    const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " + tablePath +
+                             " cannot be watched: its journal " + path + " is " + problem;
+    warning = warning.empty() ? line : warning + "\n" + line;
+  }
+}
+
+std::string utcDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buffer[16];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &utc);
+  return buffer;
+}
+
+bool validDate(const std::string& date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (date[i] < '0' || date[i] > '9') return false;
+  using namespace std::chrono;
+  const year_month_day ymd(year(std::atoi(date.substr(0, 4).c_str())),
+                           month(unsigned(std::atoi(date.substr(5, 2).c_str()))),
+                           day(unsigned(std::atoi(date.substr(8, 2).c_str()))));
+  return ymd.ok() && int(ymd.year()) >= 1970;
+}
+
+int64_t dailySeed(const std::string& date) {
+  return int64_t(std::atoi(date.substr(0, 4).c_str())) * 10000 +
+         std::atoi(date.substr(5, 2).c_str()) * 100 + std::atoi(date.substr(8, 2).c_str());
+}
+
+std::string dailyScoresPath(const std::string& date) {
+  const std::string root = dailyRoot();
+  return root.empty() ? "" : root + "/" + date + "/scores";
+}
+
+void pruneDailyTables(const std::string& today) {
+  const std::string root = dailyRoot();
+  if (root.empty() || !validDate(today)) return;
+  const auto oldestKept = dayOf(today) - std::chrono::days(kDailyDaysKept);
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  if (ec) return;
+  for (const fs::directory_entry& folder : it) {
+    const std::string name = folder.path().filename().string();
+    if (!validDate(name) || dayOf(name) >= oldestKept || !folder.is_directory(ec) || folder.is_symlink(ec))
+      continue;
+    fs::remove_all(folder.path(), ec);
+  }
+}
+
+bool claimFirstDailyGame(const std::string& date) {
+  const std::string table = dailyScoresPath(date);
+  if (table.empty()) return false;
+  const std::string mark = (fs::path(table).parent_path() / "played").string();
+  std::error_code ec;
+  fs::create_directories(fs::path(table).parent_path(), ec);
+  if (ec) return false;
+  // O_EXCL: of two games started at once, one is the first.
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace bf

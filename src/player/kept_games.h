@@ -1,0 +1,51 @@
+// The games kept with a high-score table: each row that made the table can
+// name its game's journal, kept in the folder games/ beside the table file as
+// <name>.rec. And the daily game's tables, one a day under daily/<date>/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "player/high_scores.h"
+
+namespace bf {
+
+// A journal name as a table may hold it: 1 to 64 of A-Z, a-z, 0-9 and '-',
+// so a row can never name a file outside the games folder.
+bool validGameName(const std::string& name);
+
+// <the table's folder>/games/<name>.rec
+std::string keptGamePath(const std::string& tablePath, const std::string& name);
+
+// Writes `journal` (whole or not at all) under a new name and sets
+// entry.game to it. When it cannot be written, the row keeps no game and
+// `warning` gets a line saying so.
+void keepGame(const std::string& tablePath, ScoreEntry& entry, const std::string& journal,
+              std::string& warning);
+
+// Removes every file of the games folder that `table` does not name (games
+// that fell out, and what a cut-short save left). Call under the table's lock.
+void removeUnkeptGames(const std::string& tablePath, const ScoreTable& table);
+
+// Sets each row's `watchable`: its journal is a regular file that starts like
+// a journal and ends with an end line. Each row whose journal is missing or
+// damaged adds a line to `warning`.
+void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string& warning);
+
+// The daily game ----------------------------------------------------------------
+
+// Today's date in UTC, YYYY-MM-DD.
+std::string utcDate();
+// A real calendar date written YYYY-MM-DD (years 1970..9999).
+bool validDate(const std::string& date);
+// The day's seed: the date's digits as one number (2026-12-15 gives 20261215).
+int64_t dailySeed(const std::string& date);
+// <data home>/brickfall/daily/<date>/scores; "" when no data home is known.
+std::string dailyScoresPath(const std::string& date);
+// Removes the daily tables (and their games) of days more than 30 days before `today`.
+void pruneDailyTables(const std::string& today);
+// True the first time it is asked for `date` (a mark file beside that day's
+// table remembers it); false afterwards, and when nothing can be kept.
+bool claimFirstDailyGame(const std::string& date);
+
+}  // namespace bf

@@ -1,0 +1,357 @@
+// Games kept with the high-score table: the version 2 file (and version 1
+// read), journals saved beside the table and removed when their games fall
+// out, rows whose journal is missing or damaged, a journal that cannot be
+// saved, saves killed midway; a person's game journaled as it is played,
+// kept at its table entry and watched from the game-over table in the middle
+// of the next game; the daily game's seed, tables and first-game mark.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "app/journal_session.h"
+#include "app/watch_session.h"
+#include "game/player_hooks.h"
+#include "game/run.h"
+#include "platform/image.h"
+#include "platform/random.h"
+#include "game_fixture.h"
+#include "platform/journal/journal.h"
+#include "platform/platform.h"
+#include "player/high_scores.h"
+#include "player/kept_games.h"
+
+namespace fs = std::filesystem;
+
+namespace bf::test {
+namespace {
+
+// A journal as far as the table's check goes: its start and its end line.
+const std::string kWholeJournal = "brickfall-journal 3\nseed 1\nvariables\nend 0\n";
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& file : fs::directory_iterator(folder, ec)) names.insert(file.path().filename().string());
+  return names;
+}
+
+class KeptGamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("brickfall-kept-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    path = (folder / "scores").string();
+    games = folder / "games";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  ScoreFileResult add(const std::string& name, int score, const std::string& journal = kWholeJournal) {
+    return addScore(path, ScoreEntry(name, score, 1, "2026-12-15", 5), nullptr, journal);
+  }
+  fs::path folder, games;
+  std::string path;
+};
+
+TEST(ScoreTableTest, VersionTwoKeepsGamesAndVersionOneIsReadWithoutThem) {
+  ScoreTable table;
+  ScoreEntry kept("ann", 900, 4, "2026-12-15", -3);
+  kept.game = "20261215-120000-77-1";
+  kept.gameStart = 4100;
+  kept.firstOfDay = true;
+  table.insert(kept);
+  table.insert(ScoreEntry("bob", 100, 1, "2026-12-14", 8));
+  std::string error;
+  const auto back = ScoreTable::parse(table.toText(), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->toText(), table.toText());
+  EXPECT_EQ(back->entries()[0].game, kept.game);
+  EXPECT_EQ(back->entries()[0].gameStart, 4100);
+  EXPECT_TRUE(back->entries()[0].firstOfDay);
+  EXPECT_EQ(back->entries()[1].game, "");
+
+  const auto old = ScoreTable::parse("brickfall scores 1\n700\t3\t2025-01-02\t9\tZoë\n", error);
+  ASSERT_TRUE(old) << error;
+  ASSERT_EQ(old->entries().size(), 1u);
+  EXPECT_EQ(old->entries()[0].name, "Zoë");
+  EXPECT_EQ(old->entries()[0].game, "");
+  EXPECT_EQ(old->toText(), "brickfall scores 2\n700\t3\t2025-01-02\t9\t-\t0\t0\tZoë\n");
+
+  // A row may never name a file outside the games folder, nor mix the versions.
+  for (const std::string text : {
+           "brickfall scores 2\n100\t1\t2026-01-01\t5\t../../x\t0\t0\tann\n",
+           "brickfall scores 2\n100\t1\t2026-01-01\t5\ta/b\t0\t0\tann\n",
+           "brickfall scores 2\n100\t1\t2026-01-01\t5\t-\t-1\t0\tann\n",
+           "brickfall scores 2\n100\t1\t2026-01-01\t5\t-\t0\t2\tann\n",
+           "brickfall scores 2\n100\t1\t2026-01-01\t5\tann\n",
+           "brickfall scores 1\n100\t1\t2026-01-01\t5\t-\t0\t0\tann\n",
+       }) {
+    std::string why;
+    EXPECT_FALSE(ScoreTable::parse(text, why)) << text;
+    EXPECT_NE(why.find("line 2"), std::string::npos) << text << " -> " << why;
+  }
+}
+
+TEST_F(KeptGamesTest, JournalsGoWithTheirRowsAndLeaveWhenTheGamesFallOut) {
+  const ScoreFileResult first = add("low", 10);
+  ASSERT_TRUE(first.saved) << first.warning;
+  EXPECT_EQ(first.warning, "");
+  const std::string lowGame = first.table.entries()[0].game;
+  ASSERT_TRUE(validGameName(lowGame));
+  EXPECT_TRUE(first.table.entries()[0].watchable);
+  EXPECT_TRUE(fs::is_regular_file(keptGamePath(path, lowGame)));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(add("p" + std::to_string(i), 100 + i).saved);
+  // The lowest game fell out: its journal went with it; the ten left are named and there.
+  const ScoreFileResult now = readScores(path);
+  EXPECT_EQ(now.warning, "");
+  std::set<std::string> named;
+  for (const ScoreEntry& e : now.table.entries()) {
+    EXPECT_TRUE(e.watchable) << e.name;
+    named.insert(e.game + ".rec");
+  }
+  EXPECT_EQ(filesIn(games), named);
+  EXPECT_FALSE(fs::exists(keptGamePath(path, lowGame)));
+
+  // What a save cut short leaves (a journal no row names, the safe writer's
+  // temporary file) goes at the next save, even one that does not make the table.
+  std::ofstream(games / "20261215-000000-1-1.rec") << kWholeJournal;
+  std::ofstream(games / ".20261215-000000-1-2.rec.Ab12Cd") << "brickfall-journal 3\n";
+  add("nobody", 1);
+  EXPECT_EQ(filesIn(games), named);
+}
+
+TEST_F(KeptGamesTest, AMissingOrDamagedJournalLeavesItsRowUnwatchableWithOneLineEach) {
+  ASSERT_TRUE(add("ann", 300).saved);
+  ASSERT_TRUE(add("bob", 200).saved);
+  ASSERT_TRUE(add("cid", 100).saved);
+  ScoreTable table = readScores(path).table;
+  fs::remove(keptGamePath(path, table.entries()[0].game));
+  // Cut short: no end line.
+  std::ofstream(keptGamePath(path, table.entries()[2].game), std::ios::trunc) << "brickfall-journal 3\nseed 1\n";
+  const ScoreFileResult read = readScores(path);
+  ASSERT_EQ(read.table.entries().size(), 3u);
+  EXPECT_FALSE(read.table.entries()[0].watchable);
+  EXPECT_TRUE(read.table.entries()[1].watchable);
+  EXPECT_FALSE(read.table.entries()[2].watchable);
+  EXPECT_NE(read.warning.find("row 1 of " + path + " cannot be watched"), std::string::npos) << read.warning;
+  EXPECT_NE(read.warning.find("is missing"), std::string::npos) << read.warning;
+  EXPECT_NE(read.warning.find("row 3 of"), std::string::npos) << read.warning;
+  EXPECT_NE(read.warning.find("cut short"), std::string::npos) << read.warning;
+  EXPECT_EQ(std::count(read.warning.begin(), read.warning.end(), '\n'), 1);  // two lines
+  // A FIFO in a journal's place is not read.
+  fs::remove(keptGamePath(path, read.table.entries()[1].game));
+  ASSERT_EQ(mkfifo(keptGamePath(path, read.table.entries()[1].game).c_str(), 0600), 0);
+  const ScoreFileResult fifo = readScores(path);
+  EXPECT_FALSE(fifo.table.entries()[1].watchable);
+  EXPECT_NE(fifo.warning.find("not a regular file"), std::string::npos) << fifo.warning;
+}
+
+TEST_F(KeptGamesTest, AJournalThatCannotBeSavedLeavesTheEntrySavedWithoutAGame) {
+  // The games folder cannot be made: a file stands in its place (this works
+  // for root too, unlike a folder without write permission).
+  std::ofstream(games) << "in the way";
+  const ScoreFileResult result = add("ann", 500);
+  EXPECT_TRUE(result.saved);
+  EXPECT_EQ(result.place, 0);
+  EXPECT_EQ(result.table.entries()[0].game, "");
+  EXPECT_FALSE(result.table.entries()[0].watchable);
+  EXPECT_NE(result.warning.find("cannot keep the game's journal"), std::string::npos) << result.warning;
+  EXPECT_EQ(result.warning.find('\n'), std::string::npos) << result.warning;
+  const ScoreFileResult read = readScores(path);
+  ASSERT_EQ(read.table.entries().size(), 1u);
+  EXPECT_EQ(read.warning, "");
+}
+
+TEST_F(KeptGamesTest, SavesKilledAtAnyMomentLeaveAWholeTableAndNoJournalItDoesNotName) {
+  std::mt19937 random(20261215);
+  std::string journal = kWholeJournal;
+  journal.insert(journal.size() - 6, std::string(200000, '#') + "\n");  // big enough to be cut
+  for (int kill = 0; kill < 200; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) add("k" + std::to_string(i), 1000 + kill * 100 + i, journal);
+    }
+    usleep(std::uniform_int_distribution<int>(0, 4000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const ScoreFileResult read = readScores(path);
+    ASSERT_EQ(read.warning, "") << "after kill " << kill;
+    for (const ScoreEntry& e : read.table.entries()) ASSERT_TRUE(e.watchable) << "after kill " << kill;
+  }
+  // Leftovers of the last kill go at the next save.
+  add("last", 1);
+  std::set<std::string> named;
+  const ScoreFileResult last = readScores(path);
+  for (const ScoreEntry& e : last.table.entries()) named.insert(e.game + ".rec");
+  EXPECT_EQ(filesIn(games), named);
+}
+
+TEST(DailyGameTest, TheSeedIsTheDateAndOnlyRealDaysCount) {
+  EXPECT_EQ(dailySeed("2026-12-15"), 20261215);
+  EXPECT_EQ(dailySeed("2027-01-01"), 20270101);
+  for (const char* day : {"2026-12-15", "2024-02-29", "1970-01-01"}) EXPECT_TRUE(validDate(day)) << day;
+  for (const char* day : {"2026-02-29", "2026-13-01", "2026-12-32", "1969-12-31", "2026-1-15", "20261215xx"})
+    EXPECT_FALSE(validDate(day)) << day;
+  EXPECT_TRUE(validDate(utcDate()));
+}
+
+TEST(DailyGameTest, TablesOlderThanThirtyDaysGoAndTheFirstGameOfADayIsClaimedOnce) {
+  const fs::path home = fs::temp_directory_path() / ("brickfall-daily-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string kept = before ? before : "";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  EXPECT_EQ(dailyScoresPath("2026-12-15"), (home / "brickfall/daily/2026-12-15/scores").string());
+  EXPECT_TRUE(claimFirstDailyGame("2026-12-15"));
+  EXPECT_FALSE(claimFirstDailyGame("2026-12-15"));
+  EXPECT_TRUE(claimFirstDailyGame("2026-12-14"));
+  for (const char* day : {"2026-11-15", "2026-11-14", "2025-12-15"})
+    fs::create_directories(home / "brickfall/daily" / day / "games");
+  fs::create_directories(home / "brickfall/daily/not-a-day");
+  pruneDailyTables("2026-12-15");
+  EXPECT_EQ(filesIn(home / "brickfall/daily"),
+            (std::set<std::string>{"2026-12-15", "2026-12-14", "2026-11-15", "not-a-day"}));
+  if (before) setenv("XDG_DATA_HOME", kept.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  fs::remove_all(home);
+}
+
+class PersonsGamesTest : public HeadlessGameTest {
+ protected:
+  void SetUp() override {
+    HeadlessGameTest::SetUp();
+    folder = fs::temp_directory_path() / ("brickfall-person-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    headless.clock->setMsPerShownFrame(13);
+  }
+  void TearDown() override {
+    fs::remove_all(folder);
+    HeadlessGameTest::TearDown();
+  }
+  fs::path folder;
+};
+
+// Two games of one run, each served with the paddle far right so the balls
+// are lost, each entering the table; on the second game's table the first
+// game's row is watched (the run's journal from its start) and then the
+// second's (its earlier game runs unseen first). Each watch plays its game to
+// the end with every state hash matching, and the game in play goes on as if
+// nothing had happened; the files are as they were.
+TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMiddleOfAnother) {
+  const std::string scores = (folder / "scores").string();
+  const WatchSource source{headless.input, headless.clock, false, true};
+  GameRecording recording;
+  recording.startInMemory(5);
+  // The game played again is the same game: it scores as well, and enters the table too.
+  headless.input->answerFreshSeeds({5});
+  extras.scoresPath = scores;
+  extras.defaultName = "ann";
+  extras.showHints = true;
+  extras.gameJournal = [&] { return recording.snapshot(); };
+  extras.onNewGame = [&] { return recording.frames(); };
+  std::vector<WatchEnd> watched;
+  std::string lastError;
+  std::string filesBefore;
+  auto filesNow = [&] {
+    std::string all;
+    for (const auto& file : fs::recursive_directory_iterator(folder)) {
+      all += file.path().string() + "\n";
+      if (file.is_regular_file()) all += std::string(std::istreambuf_iterator<char>(std::ifstream(file.path()).rdbuf()), {});
+    }
+    return all;
+  };
+  extras.watchEntry = [&](const ScoreEntry& entry, const std::string& table) {
+    const std::string files = filesNow();
+    const int score = game().score, frameCounter = game().frameCounter;
+    const uint64_t random = gameRandom().state();
+    const int firstPicture = game().backgroundImage;
+    WatchRequest request{keptGamePath(table, entry.game), watchLabel(entry), entry.gameStart, ""};
+    watched.push_back(watchGame(request, source, extras, lastError));
+    // Everything of the game in play is back (its generator too).
+    EXPECT_EQ(game().score, score);
+    EXPECT_EQ(game().frameCounter, frameCounter);
+    EXPECT_EQ(gameRandom().state(), random);
+    EXPECT_EQ(findImage(firstPicture), findImage(game().backgroundImage));
+    EXPECT_NE(findImage(firstPicture), nullptr);
+    EXPECT_EQ(&playerHooks(), static_cast<PlayerHooks*>(&extras));
+    EXPECT_EQ(filesNow(), files);
+  };
+  RunOptions options;
+  options.seed = 5;
+  options.maxFrames = 6000;
+  int frame = 0, gameOverFrame = -1, games = 1, playedAgainAt = 0;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    const GameState& g = game();
+    headless.input->setPointer(600, 240);
+    if (frame % 90 == 30 && g.lives > 0) headless.input->click(kMouseLeft);
+    if (g.lives == 0 && gameOverFrame < 0 && frame > playedAgainAt + 2) gameOverFrame = frame;
+    if (gameOverFrame > 0 && frame == gameOverFrame + 2) {
+      headless.input->type(games == 1 ? "one" : "two");
+      headless.input->pressKey(kKeyEnter);
+    }
+    if (games == 2 && gameOverFrame > 0 && frame == gameOverFrame + 5) {
+      // The second game's entry is picked: Down to the other row, W watches it; then Up and W.
+      headless.input->pressKey(kKeyDown);
+      headless.input->pressKey(kKeyW);
+    }
+    if (games == 2 && gameOverFrame > 0 && frame == gameOverFrame + 7) {
+      headless.input->pressKey(kKeyUp);
+      headless.input->pressKey(kKeyW);
+    }
+    if (games == 1 && gameOverFrame > 0 && frame == gameOverFrame + 90) {
+      headless.input->setPointer(10, 10);  // off the table: the click plays again
+      headless.input->click(kMouseLeft);
+      gameOverFrame = -1;
+      playedAgainAt = frame;
+      games = 2;
+    }
+    if (games == 2 && gameOverFrame > 0 && frame == gameOverFrame + 10) return false;
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  ASSERT_EQ(games, 2) << "frame " << frame << ", game over at " << gameOverFrame << ", lives " << game().lives
+                      << ", stage " << int(extras.stage);
+  const ScoreFileResult read = readScores(scores);
+  ASSERT_EQ(read.table.entries().size(), 2u);
+  for (const ScoreEntry& e : read.table.entries()) EXPECT_TRUE(e.watchable) << e.name;
+  ASSERT_EQ(watched.size(), 2u) << lastError;
+  EXPECT_EQ(watched[0], WatchEnd::Finished) << lastError;
+  EXPECT_EQ(watched[1], WatchEnd::Finished) << lastError;
+  const ScoreEntry& second = read.table.entries()[0].name == "two" ? read.table.entries()[0]
+                                                                    : read.table.entries()[1];
+  EXPECT_GT(second.gameStart, 0);
+
+  // Each kept journal replays headless to its row's score.
+  for (const ScoreEntry& e : read.table.entries()) {
+    resetGame();
+    installHeadlessServices(0);
+    extras = PlayerExtras{};
+    GameReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.load(keptGamePath(scores, e.game), error)) << error;
+    replay.install(false);
+    RunOptions again;
+    again.seed = replay.seed();
+    again.maxFrames = replay.recordedFrames();
+    again.afterFrame = [&]() { return replay.frameEnd(); };
+    ASSERT_EQ(runGame(again), 0);
+    EXPECT_TRUE(replay.finish()) << replay.report();
+    EXPECT_EQ(game().score, e.score) << e.name;
+  }
+}
+
+}  // namespace
+}  // namespace bf::test

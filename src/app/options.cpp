@@ -130,7 +130,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       long long row = 0;
       if (!value(text)) return false;
       if (!parseInteger(text, false, 1, 10, row)) {
-        error = "brickfall: bad value for --watch: " + quoted(text) + " (a row of the table, 1 to 10)";
+        error = "brickfall: bad value for --watch: " + quotedText(text) + " (a row of the table, 1 to 10)";
         return false;
       }
       out.watch = static_cast<int>(row);
@@ -145,7 +145,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         text.clear();
       }
       if (!text.empty() && !plausibleDay(text)) {
-        error = "brickfall: bad value for --daily: " + quoted(text) + " (a date, YYYY-MM-DD)";
+        error = "brickfall: bad value for --daily: " + quotedText(text) + " (a date, YYYY-MM-DD)";
         return false;
       }
       out.dailyDate = text;

@@ -440,7 +440,7 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
   }
   if (result.place < 0 && (unsaved == nullptr || unsaved->empty())) {
     // What a cut-short save left goes now; a table moved aside keeps no games.
-    removeUnkeptGames(path, result.table);
+    if (result.writable) removeUnkeptGames(path, result.table);
     checkKeptGames(path, result.table, result.warning);
     return result;
   }
@@ -456,9 +456,9 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
     unsaved->clear();
   }
   // Journals the table on disk does not name: games that fell out, and any
-  // left by a save that was cut short.
-  ScoreTable onDisk = result.saved ? result.table : readUnlocked(path).table;
-  removeUnkeptGames(path, onDisk);
+  // left by a save that was cut short. Only once the table is written: a
+  // table left alone (unreadable, newer) says nothing of which games to keep.
+  if (result.saved) removeUnkeptGames(path, result.table);
   checkKeptGames(path, result.table, result.warning);
   return result;
 }

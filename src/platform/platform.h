@@ -141,8 +141,6 @@ constexpr int kFactFreshSeed = 2;
 constexpr int kFactEscapeToTable = 3;
 // The game-over table takes Up, Down, W and clicks on its rows (games kept with the table can be watched).
 constexpr int kFactTableKeys = 4;
-// What to do first is shown (a person's game): its fading reads the clock.
-constexpr int kFactShowHints = 5;
 
 // Time -----------------------------------------------------------------------
 

@@ -49,9 +49,9 @@ class PlayerExtras final : public PlayerHooks {
   std::string name;          // as typed so far
   ScoreTable table;
   int markedPlace = -1;      // the new entry's row, -1 when none
-  std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
   bool tableKeys = false;    // the table takes Up, Down, W and clicks on rows
   int pickedRow = -1;        // the row Up/Down or the pointer picked, -1 when none
+  std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
   bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
   bool leaving = false;         // the screen came from Escape: Enter leaves after the name
 

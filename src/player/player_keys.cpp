@@ -44,8 +44,6 @@ void PlayerExtras::newGame() {
   pickedRow = -1;
   keptJournal.clear();
   if (onNewGame) gameStart = onNewGame();
-  // Journaled: the hint reads the clock, so a replay shows it when the recorded game did.
-  showHints = outsideFact(kFactShowHints, showHints ? 1 : 0) != 0;
 }
 
 void PlayerExtras::applySoundSettings() const {

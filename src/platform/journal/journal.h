@@ -15,8 +15,7 @@
 // and to Escape's question whether the score goes to the table first; a
 // version 1 journal has neither: its games took the clock reading as the seed
 // and left on Escape at once. Version 3 journals whether the game-over table
-// takes its keys (games kept with the table) and whether a game shows what to
-// do first (its fading reads the clock); a version 2 journal has neither.
+// takes its keys (games kept with the table); before it, it never did.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.

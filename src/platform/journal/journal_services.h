@@ -125,9 +125,8 @@ class ReplayInput : public Input {
     // Version 1 journals asked only whether a name was wanted: their games
     // took the clock reading as their seed and left on Escape at once.
     if (question != kFactNameWanted && player_->journal().version < 2) return value;
-    // Before version 3 the game-over table's keys and the hints were not journaled.
-    if ((question == kFactTableKeys || question == kFactShowHints) && player_->journal().version < 3)
-      return value;
+    // Before version 3 the game-over table never took keys.
+    if (question == kFactTableKeys && player_->journal().version < 3) return value;
     return player_->answer(Question::Fact, question);
   }
   // The viewer of a windowed replay closed its window.

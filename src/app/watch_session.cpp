@@ -127,6 +127,9 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
       const int slower = viewer.keyHit(kKeyLeft) + viewer.keyHit(kKeyS);
       speed = std::clamp(speed + faster - slower, 0, kWatchSpeeds - 1);
       if (viewer.keyHit(kKeySpace) % 2 == 1) paused = !paused;
+      // Clicks (Space is the left button too) mean nothing while the game plays,
+      // and must not end the last frame's wait at once.
+      viewer.mouseHit(kMouseLeft);
       relabel();
       return true;
     };

@@ -449,15 +449,10 @@ bool journalBytesParse(const uint8_t* data, size_t size) {
 
 bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
                          const std::vector<std::string>& variables, std::string& error) {
-  path_ = path;
   // Find out now, not after the game, that the file cannot be written.
   if (!writeJournalText(path, "", error)) return false;
-  text_ = std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + '\n';
-  text_ += "seed " + (seed ? std::to_string(*seed) : std::string("clock")) + '\n';
-  text_ += "variables";
-  for (const std::string& name : variables) text_ += ' ' + name;
-  text_ += '\n';
-  open_ = true;
+  openInMemory(seed, variables);
+  path_ = path;
   return true;
 }
 

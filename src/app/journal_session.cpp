@@ -49,8 +49,8 @@ void GameRecording::begin(std::optional<int64_t> seed) {
   endDigests_.clear();
 }
 
-std::string GameRecording::snapshot() const {
-  if (!keeping() || endDigests_.empty() || writer_->answerCount() > kJournalMaxAnswers) return "";
+std::function<bool(std::FILE*)> GameRecording::snapshot() const {
+  if (!keeping() || endDigests_.empty()) return {};
   return writer_->snapshot(frames_, endDigests_);
 }
 
@@ -65,12 +65,7 @@ void GameRecording::frameEnd() {
 
 bool GameRecording::finish(std::string& error) {
   if (!keeping()) return true;
-  // Never a journal the reader would refuse.
-  if (writer_->answerCount() > kJournalMaxAnswers) {
-    error = "the game is too long for one journal (" + std::to_string(writer_->answerCount()) +
-            " answers, at most " + std::to_string(kJournalMaxAnswers) + "); no journal written";
-    return false;
-  }
+  // The writer refuses a journal its reader would refuse (a game too long).
   writer_->check(digestValues());
   return writer_->finish(frames_, error);
 }
@@ -122,16 +117,18 @@ bool GameReplay::frameEnd() {
     report_ = path_ + ": the replay went another way at " + player_->divergence();
     return false;
   }
-  if (size_t(frames_) > journal.frames.size()) return false;
-  const JournalFrame& recorded = journal.frames[size_t(frames_ - 1)];
-  if (firstDifference_ == 0 && stateHash() != recorded.stateHash) firstDifference_ = frames_;
+  if (size_t(frames_) > journal.frameCount) return false;
+  const JournalFrame& recorded = player_->endedFrame();
+  if (firstDifference_ == 0 && stateHash() != recorded.stateHash) {
+    firstDifference_ = frames_;
+    firstDifferenceLine_ = recorded.line;
+  }
 
-  // The check lines that follow this frame (the journal's last one belongs to the run's end).
-  while (nextCheck_ + 1 < journal.checks.size() &&
-         journal.checks[nextCheck_].afterFrames < frames_)
-    ++nextCheck_;
-  const bool checkHere = nextCheck_ + 1 < journal.checks.size() &&
-                         journal.checks[nextCheck_].afterFrames == frames_;
+  // A check line that follows this frame (the journal's last one belongs to the run's end).
+  const JournalCheck* checkHere = nullptr;
+  for (const JournalCheck& check : player_->checksAfterEndedFrame())
+    if (checkHere == nullptr && !(journal.lastCheck && check.line == journal.lastCheck->line))
+      checkHere = &check;
   if (firstDifference_ == 0) {
     if (input_ && input_->viewerQuit()) return false;
     return true;
@@ -140,15 +137,15 @@ bool GameReplay::frameEnd() {
   // where the journal can say which variables differ.
   const std::string first = path_ + ": the state differs from the recording at frame " +
                             std::to_string(firstDifference_) + " (line " +
-                            std::to_string(journal.frames[size_t(firstDifference_ - 1)].line) + ")";
-  if (checkHere) {
-    const std::string names = differingVariables(journal.checks[nextCheck_]);
+                            std::to_string(firstDifferenceLine_) + ")";
+  if (checkHere != nullptr) {
+    const std::string names = differingVariables(*checkHere);
     report_ = first + "; at frame " + std::to_string(frames_) +
               (names.empty() ? " the variables' digests still agree"
                              : " these differ: " + names);
     return false;
   }
-  if (frames_ - firstDifference_ >= kJournalCheckInterval || size_t(frames_) == journal.frames.size()) {
+  if (frames_ - firstDifference_ >= kJournalCheckInterval || size_t(frames_) == journal.frameCount) {
     report_ = first;
     return false;
   }
@@ -164,10 +161,10 @@ bool GameReplay::finish() {
     return false;
   }
   // A run cut short by --frames or by the viewer ends before the last check's moment.
-  if (size_t(frames_) != journal.frames.size() || journal.checks.empty()) return true;
-  const std::string names = differingVariables(journal.checks.back());
+  if (size_t(frames_) != journal.frameCount || !journal.lastCheck) return true;
+  const std::string names = differingVariables(*journal.lastCheck);
   if (names.empty()) return true;
-  report_ = path_ + ": at the end of the run (line " + std::to_string(journal.checks.back().line) +
+  report_ = path_ + ": at the end of the run (line " + std::to_string(journal.lastCheck->line) +
             ") these differ from the recording: " + names;
   return false;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +28,13 @@ class GameRecording {
   bool keeping() const { return writer_ && writer_->isOpen(); }
   // The frames journaled so far.
   int frames() const { return frames_; }
-  // The journal as if the run had ended after the last whole frame; "" when
-  // there is none, or it holds more answers than a journal may.
-  std::string snapshot() const;
-  // Bytes held for the journal text.
+  // What writes the journal as if the run had ended after the last whole
+  // frame, into a file; empty when there is none, or it would be longer than
+  // a journal may be.
+  std::function<bool(std::FILE*)> snapshot() const;
+  // What the journal costs in memory (its text deflated).
   size_t bytesHeld() const { return writer_ ? writer_->bytesHeld() : 0; }
-  size_t answers() const { return writer_ ? writer_->answerCount() : 0; }
+  uint64_t answers() const { return writer_ ? writer_->answerCount() : 0; }
   // After each frame: the frame's line, and a check line every 64 frames.
   void frameEnd();
   // After the run: the last check line, the end line, and the file.
@@ -51,7 +54,7 @@ class GameReplay {
   // Reads the journal; false with "FILE:LINE: reason".
   bool load(const std::string& path, std::string& error);
   std::optional<int64_t> seed() const { return player_->journal().seed; }
-  int recordedFrames() const { return int(player_->journal().frames.size()); }
+  int recordedFrames() const { return int(player_->journal().frameCount); }
   // Puts the replaying Input and Clock in place of the installed ones. With
   // `live`, the installed ones stay behind them to keep a window responsive and paced.
   void install(bool live);
@@ -74,7 +77,7 @@ class GameReplay {
   std::shared_ptr<ReplayInput> input_;
   int frames_ = 0;
   int firstDifference_ = 0;
-  size_t nextCheck_ = 0;
+  int firstDifferenceLine_ = 0;
   std::string report_;
 };
 

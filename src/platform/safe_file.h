@@ -11,6 +11,9 @@
 
 namespace bf {
 
+// What writes a file's content into an open file; false when it could not.
+using FileContent = std::function<bool(std::FILE*)>;
+
 // Calls `write` with a temporary file opened for writing in the target's
 // folder; when it returns true and everything reached the disk, the temporary
 // file replaces `path`. The target is only ever replaced when it is a regular
@@ -20,7 +23,7 @@ namespace bf {
 // killed half-way) are removed first.
 // On failure returns false and, when `error` is given, sets it to a short
 // reason ("<path>: <what went wrong>").
-bool writeFileSafely(const std::string& path, const std::function<bool(std::FILE*)>& write,
+bool writeFileSafely(const std::string& path, const FileContent& write,
                      std::string* error = nullptr);
 
 // The same for content already in memory.

@@ -114,7 +114,7 @@ void PlayerExtras::confirmName() {
   } else {
     // The game's journal goes with its row, so the game can be watched.
     const ScoreFileResult result =
-        addScore(scoresPath, entry, &unsavedScores, gameJournal ? gameJournal() : "");
+        addScore(scoresPath, entry, &unsavedScores, gameJournal ? gameJournal() : FileContent{});
     if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
     table = result.table;
     markedPlace = result.place;

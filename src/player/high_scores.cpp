@@ -390,7 +390,7 @@ ScoreFileResult readScores(const std::string& path) {
 }
 
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
-                         std::vector<ScoreEntry>* unsaved, const std::string& journal) {
+                         std::vector<ScoreEntry>* unsaved, const FileContent& journal) {
   ScoreEntry stamped = entry;
   if (stamped.date.empty()) stamped.date = today();
   stamped.game.clear();
@@ -445,7 +445,7 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
     return result;
   }
   // The game's journal first, so the table never names one that is not whole.
-  if (result.place >= 0 && !journal.empty())
+  if (result.place >= 0 && journal)
     keepGame(path, result.table.entries()[size_t(result.place)], journal, result.warning);
   std::string error;
   result.saved = writeFileSafely(path, result.table.toText(), &error);

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 namespace bf {
 
 struct ScoreEntry {
@@ -95,11 +97,11 @@ ScoreFileResult readScores(const std::string& path);
 // returned, with the entry, so the game can show it. `unsaved` (when given)
 // holds the entries of earlier games that were not saved: they go in first,
 // the list empties once a save succeeds, and a new entry that was not saved
-// joins it. With `journal` (the game's journal text) the game is kept beside
+// joins it. With `journal` (what writes the game's journal) the game is kept beside
 // the table first and the row names it; journals of games no longer in the
 // table are removed.
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
                          std::vector<ScoreEntry>* unsaved = nullptr,
-                         const std::string& journal = "");
+                         const FileContent& journal = {});
 
 }  // namespace bf

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/journal/journal.h"
 #include "platform/safe_file.h"
 
 namespace bf {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The journal reader's own bound on a file.
-constexpr off_t kMaxJournalBytes = off_t(256) << 20;
+constexpr off_t kMaxJournalBytes = off_t(kJournalMaxFileBytes);
 constexpr int kDailyDaysKept = 30;
 
 std::string gamesFolder(const std::string& tablePath) {
@@ -102,7 +103,7 @@ std::string keptGamePath(const std::string& tablePath, const std::string& name) 
   return gamesFolder(tablePath) + "/" + name + ".rec";
 }
 
-void keepGame(const std::string& tablePath, ScoreEntry& entry, const std::string& journal,
+void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent& journal,
               std::string& warning) {
   const std::string name = newGameName();
   const std::string path = keptGamePath(tablePath, name);

@@ -17,10 +17,10 @@ bool validGameName(const std::string& name);
 // <the table's folder>/games/<name>.rec
 std::string keptGamePath(const std::string& tablePath, const std::string& name);
 
-// Writes `journal` (whole or not at all) under a new name and sets
+// Writes the journal `journal` writes (whole or not at all) under a new name and sets
 // entry.game to it. When it cannot be written, the row keeps no game and
 // `warning` gets a line saying so.
-void keepGame(const std::string& tablePath, ScoreEntry& entry, const std::string& journal,
+void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent& journal,
               std::string& warning);
 
 // Removes every file of the games folder that `table` does not name (games

@@ -29,8 +29,9 @@ class PlayerExtras final : public PlayerHooks {
   bool firstOfDay = false;   // this game is the player's first daily game of its day
 
   // What the program lends for keeping and watching games (each may be empty).
-  // The run's journal so far, ending with the last whole frame ("" when none is kept).
-  std::function<std::string()> gameJournal;
+  // What writes the run's journal so far, ending with the last whole frame
+  // (empty when none is kept). Nothing is copied until it writes.
+  std::function<FileContent()> gameJournal;
   // Called when a game starts; returns the journal's frames before it.
   std::function<int()> onNewGame;
   // Plays a kept game of the table at `tablePath`; returns when the viewer is done.

@@ -56,7 +56,10 @@ class KeptGamesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
   ScoreFileResult add(const std::string& name, int score, const std::string& journal = kWholeJournal) {
-    return addScore(path, ScoreEntry(name, score, 1, "2026-12-15", 5), nullptr, journal);
+    const FileContent write = [&journal](std::FILE* file) {
+      return std::fwrite(journal.data(), 1, journal.size(), file) == journal.size();
+    };
+    return addScore(path, ScoreEntry(name, score, 1, "2026-12-15", 5), nullptr, write);
   }
   fs::path folder, games;
   std::string path;

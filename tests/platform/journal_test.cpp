@@ -25,6 +25,41 @@ std::string readText(const fs::path& path) {
   return text.str();
 }
 
+// A journal's frames as the replay reads them, with every answer spelled out
+// (clock answers as readings).
+struct ReadBack {
+  std::vector<std::vector<Answer>> frames;
+  std::vector<uint32_t> hashes;
+  std::vector<Answer> end;
+  std::vector<JournalCheck> checks;
+};
+
+ReadBack readBack(const Journal& journal) {
+  ReadBack out;
+  JournalFrames frames(journal);
+  JournalFrame frame;
+  std::vector<JournalCheck> checks;
+  int32_t clock = 0;
+  auto expand = [&clock](const JournalFrame& f) {
+    std::vector<Answer> answers;
+    for (const JournalRun& run : f.runs)
+      for (size_t i = 0; i < run.count; ++i) {
+        Answer a = run.answer;
+        if (a.question == Question::Clock) a.value = clock += a.value;
+        answers.push_back(a);
+      }
+    return answers;
+  };
+  while (frames.next(frame, checks)) {
+    out.frames.push_back(expand(frame));
+    out.hashes.push_back(frame.stateHash);
+    out.checks.insert(out.checks.end(), checks.begin(), checks.end());
+  }
+  EXPECT_EQ(frames.failure(), "");
+  out.end = expand(frame);
+  return out;
+}
+
 Answer clock(int ms) { return Answer{Question::Clock, 0, ms}; }
 Answer pointerX(int x) { return Answer{Question::MouseX, 0, x}; }
 Answer key(int k, int v) { return Answer{Question::KeyHit, k, v}; }
@@ -70,21 +105,20 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
   trip.end = {Answer{Question::Quit, 0, 0}, clock(1040)};
   trip.run();
   const Journal& j = trip.journal;
-  ASSERT_EQ(j.frames.size(), 6u);
+  ASSERT_EQ(j.frameCount, 6u);
   EXPECT_EQ(j.seed, 23);
   EXPECT_EQ(j.variables, (std::vector<std::string>{"score", "lives"}));
-  std::vector<Answer> all;
-  for (const auto& frame : trip.frames) all.insert(all.end(), frame.begin(), frame.end());
-  all.insert(all.end(), trip.end.begin(), trip.end.end());
-  EXPECT_EQ(j.answers, all);
-  for (size_t f = 0; f < 6; ++f) {
-    EXPECT_EQ(j.frames[f].answerCount, trip.frames[f].size());
-    EXPECT_EQ(j.frames[f].stateHash, 0x1000u + f);
-  }
-  EXPECT_EQ(j.endAnswerCount, 2u);
-  ASSERT_EQ(j.checks.size(), 1u);
-  EXPECT_EQ(j.checks[0].afterFrames, 6);
-  EXPECT_EQ(j.checks[0].digests, (std::vector<uint8_t>{0x34, 0xff}));
+  const ReadBack read = readBack(j);
+  EXPECT_EQ(read.frames, trip.frames);
+  EXPECT_EQ(read.end, trip.end);
+  for (uint32_t f = 0; f < 6; ++f) EXPECT_EQ(read.hashes[f], 0x1000u + f);
+  EXPECT_EQ(j.answerCount, 24u);
+  // The only check line follows the last frame, and is the journal's last: the run's end.
+  ASSERT_EQ(read.checks.size(), 1u);
+  EXPECT_EQ(read.checks[0].line, j.lastCheck->line);
+  ASSERT_TRUE(j.lastCheck);
+  EXPECT_EQ(j.lastCheck->afterFrames, 6);
+  EXPECT_EQ(j.lastCheck->digests, (std::vector<uint8_t>{0x34, 0xff}));
   // The second frame only names what changed.
   EXPECT_NE(trip.text.find("\n= t+13 x=322 h1=1 : 00001001\n"), std::string::npos) << trip.text;
   // The last keeps the first two tokens of the one before.
@@ -101,8 +135,8 @@ TEST(Journal, RepeatedAnswersAndFramesStaySmall) {
     trip.frames.push_back(frame);
   }
   trip.run();
-  EXPECT_EQ(trip.journal.answers.size(), 600u * 8u);
-  EXPECT_EQ(trip.journal.answers.back(), clock(now - 13));
+  EXPECT_EQ(trip.journal.answerCount, 600u * 8u);
+  EXPECT_EQ(readBack(trip.journal).frames.back().back(), clock(now - 13));
   // One frame in full ("t+1*5"), then "= : hash" for each of the others.
   EXPECT_NE(trip.text.find("t+1*5"), std::string::npos);
   EXPECT_LT(trip.text.size(), 600u * 14u);
@@ -180,9 +214,9 @@ TEST(Journal, RandomDamageIsRefusedOrReadNeverACrash) {
       EXPECT_FALSE(why.message.empty());
       continue;
     }
-    // What reads as a journal is one: every frame's answers lie inside the list.
-    for (const JournalFrame& frame : journal.frames)
-      EXPECT_LE(frame.firstAnswer + frame.answerCount, journal.answers.size());
+    // What reads as a journal reads again, frame by frame, as the replay reads it.
+    const ReadBack read = readBack(journal);
+    EXPECT_EQ(read.frames.size(), journal.frameCount);
   }
 }
 
@@ -231,7 +265,7 @@ TEST(Journal, ShortLinesThatStandForMuchAreRefusedEarly) {
     EXPECT_FALSE(parseJournal(c.text, journal, why));
     EXPECT_LE(why.line, c.lastLine) << why.message;
     EXPECT_NE(why.message.find(c.says), std::string::npos) << why.message;
-    EXPECT_TRUE(journal.answers.empty() && journal.frames.empty()) << "nothing kept of a refused journal";
+    EXPECT_TRUE(journal.frameCount == 0 && !journal.text) << "nothing kept of a refused journal";
   }
 }
 

@@ -12,20 +12,18 @@
 namespace bf {
 namespace {
 
-constexpr size_t kMaxAnswers = kJournalMaxAnswers;
 constexpr int64_t kMaxRepeat = 1 << 16;
-constexpr size_t kMaxFileBytes = size_t(256) << 20;
 constexpr size_t kMaxVariables = 4096;
 // The first line is read on its own, and only a journal's first line goes on.
 constexpr size_t kMaxFirstLine = 64;
 // The longest line after it: the variables line of kMaxVariables names fits.
 constexpr size_t kMaxLine = size_t(128) << 10;
-// Answers are held one by one, so a short line that repeats (with "*N" or
-// "=") could stand for many: the answers so far may number at most this many
-// per byte read, plus a start. Recorded games hold 1.2 to 1.6 answers a byte,
+// A short line that repeats (with "*N" or "=") can stand for many answers, and
+// each costs the reader time: the answers so far may number at most this many
+// per byte read, plus a start. Recorded games hold 0.8 to 1.6 answers a byte,
 // a paused game in a window (every frame "= : hash") at most about 6.
-constexpr size_t kAnswersPerByte = 8;
-constexpr size_t kAnswersAtStart = 4096;
+constexpr uint64_t kAnswersPerByte = 8;
+constexpr uint64_t kAnswersAtStart = 4096;
 constexpr const char* kMagic = "brickfall-journal";
 
 char questionLetter(Question q) {
@@ -65,7 +63,8 @@ using Run = JournalRun;
 std::vector<Run> runsOf(const std::vector<Answer>& answers) {
   std::vector<Run> runs;
   for (const Answer& a : answers) {
-    if (!runs.empty() && runs.back().answer == a)
+    // A run longer than the reader's repeat bound goes on in a second token.
+    if (!runs.empty() && runs.back().answer == a && runs.back().count < size_t(kMaxRepeat))
       ++runs.back().count;
     else
       runs.push_back(Run{a, 1});
@@ -177,57 +176,28 @@ bool parseToken(std::string_view word, Answer& answer, int64_t& repeat, std::str
   return false;
 }
 
+enum class LineKind { Other, Frame, Check, End };
+
+// Reads a journal one line at a time. The reading pass checks every bound; the
+// replay's pass (JournalFrames) reads the same lines again, already checked.
 class Parser {
  public:
-  Parser(Journal& out, JournalError& error) : out_(out), error_(error) {}
+  Parser(Journal& out, JournalError& error, bool checked)
+      : out_(out), error_(error), checked_(checked) {}
 
-  bool parse(LineReader& reader) {
-    out_ = Journal{};
-    int lineNumber = 0;
-    for (;;) {
-      std::string_view line;
-      const size_t maxLine = lineNumber == 0 ? kMaxFirstLine : kMaxLine;
-      const LineReader::Result got = reader.next(line, maxLine);
-      ++lineNumber;
-      switch (got) {
-        case LineReader::Result::Line: break;
-        case LineReader::Result::End:
-          if (lineNumber == 1) return fail(1, "empty file, not a brickfall journal");
-          if (!ended_) return fail(lineNumber - 1, "the journal stops before its end line (cut short?)");
-          return true;
-        // The writer ends every line: a last line without its end was cut off.
-        case LineReader::Result::CutShort:
-          if (lineNumber == 1) return fail(1, "not a brickfall journal");
-          return fail(lineNumber, "the line is cut short (no line end)");
-        case LineReader::Result::LineTooLong:
-          if (lineNumber == 1) return fail(1, "not a brickfall journal");
-          return fail(lineNumber, "a line longer than " + std::to_string(kMaxLine) + " bytes");
-        case LineReader::Result::FileTooLarge:
-          return fail(lineNumber, "too large for a journal (more than " +
-                                      std::to_string(kMaxFileBytes >> 20) + " MB)");
-        case LineReader::Result::ReadError: return fail(lineNumber, "cannot be read");
-      }
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      bytesRead_ = reader.consumed();
-      if (!parseLine(line, lineNumber)) {
-        error_.line = lineNumber;
-        return false;
-      }
-    }
-  }
+  // The last frame line read (its runs, hash and line), check line, end line.
+  JournalFrame frame;
+  JournalCheck check;
+  JournalFrame end;
 
- private:
-  bool fail(int line, std::string message) {
-    error_.line = line;
-    error_.message = std::move(message);
-    return false;
-  }
-  bool reason(std::string message) {
-    error_.message = std::move(message);
-    return false;
-  }
+  size_t frames() const { return frames_; }
+  uint64_t answers() const { return answers_; }
 
-  bool parseLine(std::string_view line, int lineNumber) {
+  // One line (lineNumber from 1; bytesRead: the text read through its end).
+  // False with the reason in the error (its line is the caller's to set).
+  bool parseLine(std::string_view line, int lineNumber, size_t bytesRead, LineKind& kind) {
+    kind = LineKind::Other;
+    bytesRead_ = bytesRead;
     std::vector<std::string_view>& words = words_;
     splitWords(line, words);
     if (lineNumber == 1) {
@@ -246,14 +216,29 @@ class Parser {
     const std::string_view head = words[0];
     if (head == "seed") return parseSeed(words);
     if (head == "variables") return parseVariables(words);
-    if (head == "check") return parseCheck(words, lineNumber);
-    if (head == "end") return parseEnd(words, lineNumber);
+    if (head == "check") {
+      kind = LineKind::Check;
+      return parseCheck(words, lineNumber);
+    }
+    if (head == "end") {
+      kind = LineKind::End;
+      return parseEnd(words, lineNumber);
+    }
+    kind = LineKind::Frame;
     return parseFrame(words, lineNumber);
+  }
+
+  bool ended() const { return ended_; }
+
+ private:
+  bool reason(std::string message) {
+    error_.message = std::move(message);
+    return false;
   }
 
   bool parseSeed(const std::vector<std::string_view>& words) {
     if (seenSeed_) return reason("a second seed line");
-    if (!out_.frames.empty()) return reason("the seed line comes after the first frame");
+    if (frames_ > 0) return reason("the seed line comes after the first frame");
     if (words.size() != 2) return reason("the seed line needs one value");
     seenSeed_ = true;
     if (words[1] == "clock") return true;
@@ -264,7 +249,7 @@ class Parser {
   }
 
   bool parseVariables(const std::vector<std::string_view>& words) {
-    if (!out_.variables.empty() || !out_.frames.empty() || !out_.checks.empty())
+    if (!out_.variables.empty() || frames_ > 0 || checks_ > 0)
       return reason("the variables line comes once, before the frames");
     if (words.size() - 1 > kMaxVariables) return reason("too many variables");
     for (size_t i = 1; i < words.size(); ++i) out_.variables.emplace_back(words[i]);
@@ -273,20 +258,19 @@ class Parser {
 
   bool parseCheck(const std::vector<std::string_view>& words, int lineNumber) {
     // The writer adds one every kJournalCheckInterval frames and one at the end.
-    if (out_.checks.size() >= out_.frames.size() / kJournalCheckInterval + 2)
+    if (checks_ >= frames_ / kJournalCheckInterval + 2)
       return reason("more check lines than frames call for");
-    JournalCheck check;
     if (words.size() != 2 || !parseHex(words[1], check.digests) ||
         check.digests.size() != out_.variables.size())
       return reason("a check line needs two hex digits for each of the " +
                     std::to_string(out_.variables.size()) + " variables");
-    check.afterFrames = int(out_.frames.size());
+    check.afterFrames = int(frames_);
     check.line = lineNumber;
-    out_.checks.push_back(std::move(check));
+    ++checks_;
     return true;
   }
 
-  // Appends the tokens' runs (clock answers still as deltas) to `into`.
+  // Appends the tokens' runs (clock answers as steps) to `into`.
   bool parseTokens(const std::vector<std::string_view>& words, size_t first, size_t last,
                    std::vector<Run>& into) {
     for (size_t i = first; i < last; ++i) {
@@ -300,27 +284,25 @@ class Parser {
     return true;
   }
 
-  // Turns the clock deltas into readings and appends the answers to the journal.
-  bool append(const std::vector<Run>& runs) {
-    size_t total = 0;
+  // Counts the runs' answers against the bounds and moves the clock by their steps.
+  bool take(const std::vector<Run>& runs) {
+    uint64_t total = 0;
     for (const Run& run : runs) total += run.count;
-    if (out_.answers.size() + total > kMaxAnswers ||
-        out_.answers.size() + total > kAnswersAtStart + kAnswersPerByte * bytesRead_)
+    // The answers are counted, not held; the bound per byte read still keeps
+    // the work of lines that repeat long frames in step with the text's length.
+    if (checked_ && (answers_ + total > kJournalMaxAnswers ||
+                     answers_ + total > kAnswersAtStart + kAnswersPerByte * uint64_t(bytesRead_)))
       return reason("too many answers for one journal");
     for (const Run& run : runs) {
-      for (size_t i = 0; i < run.count; ++i) {
-        Answer answer = run.answer;
-        if (answer.question == Question::Clock) {
-          const int64_t reading = int64_t(clock_) + answer.value;
-          if (reading < std::numeric_limits<int32_t>::min() ||
-              reading > std::numeric_limits<int32_t>::max())
-            return reason("clock reading out of range");
-          clock_ = int32_t(reading);
-          answer.value = clock_;
-        }
-        out_.answers.push_back(answer);
-      }
+      if (run.answer.question != Question::Clock) continue;
+      // A run's readings move one way, so its last one tells whether all are in range.
+      const int64_t reading = int64_t(clock_) + int64_t(run.answer.value) * int64_t(run.count);
+      if (reading < std::numeric_limits<int32_t>::min() ||
+          reading > std::numeric_limits<int32_t>::max())
+        return reason("clock reading out of range");
+      clock_ = int32_t(reading);
     }
+    answers_ += total;
     return true;
   }
 
@@ -329,23 +311,27 @@ class Parser {
     const size_t n = words.size();
     if (n < 2 || words[n - 2] != ":")
       return reason("a frame line ends with ' : ' and the state hash");
-    JournalFrame frame;
     if (words[n - 1].size() != 8 || !parseHex(words[n - 1], hashBytes_))
       return reason("bad state hash " + quotedText(words[n - 1]));
-    for (uint8_t byte : hashBytes_) frame.stateHash = frame.stateHash << 8 | byte;
+    uint32_t hash = 0;
+    for (uint8_t byte : hashBytes_) hash = hash << 8 | byte;
 
-    std::vector<Run> runs;
+    // The previous frame's runs are still in `frame` and `runs` becomes the new one's.
+    std::vector<Run>& previous = frame.runs;
+    std::vector<Run>& runs = runs_;
+    runs.clear();
     if (words[0].size() > 1 && words[0][0] == '=') {
       size_t kept = 0;
-      if (!parseNumber(words[0].substr(1), kept) || kept > previous_.size())
+      if (!parseNumber(words[0].substr(1), kept) || kept > previous.size())
         return reason(quotedText(words[0]) + ": the previous frame has " +
-                      std::to_string(previous_.size()) + " tokens");
-      runs.assign(previous_.begin(), previous_.begin() + long(kept));
+                      std::to_string(previous.size()) + " tokens");
+      runs.assign(previous.begin(), previous.begin() + long(kept));
       if (!parseTokens(words, 1, n - 2, runs)) return false;
     } else if (words[0] == "=") {
-      std::vector<Run> overrides;
+      std::vector<Run>& overrides = overrides_;
+      overrides.clear();
       if (!parseTokens(words, 1, n - 2, overrides)) return false;
-      runs = previous_;
+      runs = previous;
       size_t cursor = 0;
       for (const Run& change : overrides) {
         while (cursor < runs.size() && !runs[cursor].answer.sameQuestion(change.answer)) ++cursor;
@@ -356,42 +342,102 @@ class Parser {
     } else if (!parseTokens(words, 0, n - 2, runs)) {
       return false;
     }
-    frame.firstAnswer = out_.answers.size();
+    if (!take(runs)) return false;
+    std::swap(frame.runs, runs);
+    frame.stateHash = hash;
     frame.line = lineNumber;
-    if (!append(runs)) return false;
-    frame.answerCount = out_.answers.size() - frame.firstAnswer;
-    previous_ = std::move(runs);
-    out_.frames.push_back(frame);
+    ++frames_;
     return true;
   }
 
   bool parseEnd(const std::vector<std::string_view>& words, int lineNumber) {
-    int64_t frames = -1;
-    if (words.size() < 2 || !parseNumber(words[1], frames) || frames < 0)
+    int64_t count = -1;
+    if (words.size() < 2 || !parseNumber(words[1], count) || count < 0)
       return reason("the end line starts with the number of frames");
-    if (size_t(frames) != out_.frames.size())
-      return reason("the end line counts " + std::to_string(frames) + " frames, the journal has " +
-                    std::to_string(out_.frames.size()));
-    std::vector<Run> runs;
-    if (!parseTokens(words, 2, words.size(), runs)) return false;
-    out_.endFirstAnswer = out_.answers.size();
-    out_.endLine = lineNumber;
-    if (!append(runs)) return false;
-    out_.endAnswerCount = out_.answers.size() - out_.endFirstAnswer;
+    if (uint64_t(count) != frames_)
+      return reason("the end line counts " + std::to_string(count) + " frames, the journal has " +
+                    std::to_string(frames_));
+    end.runs.clear();
+    if (!parseTokens(words, 2, words.size(), end.runs)) return false;
+    if (!take(end.runs)) return false;
+    end.line = lineNumber;
     ended_ = true;
     return true;
   }
 
   Journal& out_;
   JournalError& error_;
+  const bool checked_;
   bool seenSeed_ = false;
   bool ended_ = false;
   int32_t clock_ = 0;
-  std::vector<Run> previous_;
+  size_t frames_ = 0, checks_ = 0;
+  uint64_t answers_ = 0;
+  std::vector<Run> runs_, overrides_;
   std::vector<uint8_t> hashBytes_;
   std::vector<std::string_view> words_;
   size_t bytesRead_ = 0;
 };
+
+// The reading pass: every line read, checked and kept deflated for the replay.
+bool parseAll(LineReader& reader, Journal& out, JournalError& error) {
+  out = Journal{};
+  Parser parser(out, error, true);
+  auto text = std::make_shared<DeflatedText>();
+  auto fail = [&error](int line, std::string message) {
+    error.line = line;
+    error.message = std::move(message);
+    return false;
+  };
+  int lineNumber = 0;
+  for (;;) {
+    std::string_view line;
+    const size_t maxLine = lineNumber == 0 ? kMaxFirstLine : kMaxLine;
+    const LineReader::Result got = reader.next(line, maxLine);
+    ++lineNumber;
+    switch (got) {
+      case LineReader::Result::Line: break;
+      case LineReader::Result::End:
+        if (lineNumber == 1) return fail(1, "empty file, not a brickfall journal");
+        if (!parser.ended())
+          return fail(lineNumber - 1, "the journal stops before its end line (cut short?)");
+        out.frameCount = parser.frames();
+        out.answerCount = parser.answers();
+        text->close();
+        if (text->failed()) return fail(lineNumber - 1, "not enough memory to hold the journal");
+        out.text = std::move(text);
+        return true;
+      // The writer ends every line: a last line without its end was cut off.
+      case LineReader::Result::CutShort:
+        if (lineNumber == 1) return fail(1, "not a brickfall journal");
+        return fail(lineNumber, "the line is cut short (no line end)");
+      case LineReader::Result::LineTooLong:
+        if (lineNumber == 1) return fail(1, "not a brickfall journal");
+        return fail(lineNumber, "a line longer than " + std::to_string(kMaxLine) + " bytes");
+      case LineReader::Result::FileTooLarge:
+        return fail(lineNumber, "too large for a journal (more than " +
+                                    std::to_string(kJournalMaxFileBytes >> 20) + " MB)");
+      case LineReader::Result::ReadError: return fail(lineNumber, "cannot be read");
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool ended = parser.ended();
+    LineKind kind;
+    if (!parser.parseLine(line, lineNumber, reader.consumed(), kind)) {
+      error.line = lineNumber;
+      return false;
+    }
+    // Up to the end line, every line (a comment as an empty one, so the lines
+    // keep their numbers).
+    if (!ended) {
+      if (line.find_first_not_of(" \t") != std::string_view::npos &&
+          line[line.find_first_not_of(" \t")] != '#')
+        text->append(line);
+      text->append("\n");
+    }
+    if (kind == LineKind::Check) out.lastCheck = parser.check;
+    if (kind == LineKind::End) out.endLine = lineNumber;
+  }
+}
 
 }  // namespace
 
@@ -413,14 +459,14 @@ std::string describeQuestion(const Answer& a) {
 
 bool parseJournal(std::string_view text, Journal& out, JournalError& error) {
   LineReader reader;
-  reader.openText(text, kMaxFileBytes);
+  reader.openText(text, kJournalMaxFileBytes);
   return parseJournal(reader, out, error);
 }
 
 bool readJournalFile(const std::string& path, Journal& out, std::string& error) {
   LineReader reader;
   std::string why;
-  if (!reader.open(path, kMaxFileBytes, why)) {
+  if (!reader.open(path, kJournalMaxFileBytes, why)) {
     error = shownText(path, kPathShownMax) + ": cannot read the journal: " + why;
     return false;
   }
@@ -433,8 +479,7 @@ bool readJournalFile(const std::string& path, Journal& out, std::string& error) 
 }
 
 bool parseJournal(LineReader& reader, Journal& out, JournalError& error) {
-  Parser parser(out, error);
-  const bool ok = parser.parse(reader);
+  const bool ok = parseAll(reader, out, error);
   if (!ok) out = Journal{};
   return ok;
 }
@@ -442,7 +487,85 @@ bool parseJournal(LineReader& reader, Journal& out, JournalError& error) {
 bool journalBytesParse(const uint8_t* data, size_t size) {
   Journal journal;
   JournalError error;
-  return parseJournal(std::string_view(reinterpret_cast<const char*>(data), size), journal, error);
+  if (!parseJournal(std::string_view(reinterpret_cast<const char*>(data), size), journal, error))
+    return false;
+  // What was read reads again, frame by frame, as the replay reads it.
+  JournalFrames frames(journal);
+  JournalFrame frame;
+  std::vector<JournalCheck> checks;
+  size_t count = 0;
+  while (frames.next(frame, checks)) ++count;
+  if (count != journal.frameCount || !frames.failure().empty()) __builtin_trap();
+  return true;
+}
+
+// Reading the frames again -------------------------------------------------------
+
+namespace {
+std::shared_ptr<const DeflatedText> textOrNone(const std::shared_ptr<const DeflatedText>& text) {
+  if (text) return text;
+  auto none = std::make_shared<DeflatedText>();
+  none->close();
+  return none;
+}
+}  // namespace
+
+struct JournalFrames::State {
+  explicit State(const Journal& journal) : text(textOrNone(journal.text)), lines(*text) {}
+  std::shared_ptr<const DeflatedText> text;  // held here: the frames outlive no journal copy
+  Journal scratch;
+  JournalError error;
+  Parser parser{scratch, error, false};
+  DeflatedText::Reader lines;
+  int lineNumber = 0;
+  LineKind ahead = LineKind::Other;  // the line read last: a frame not handed out yet, or the end
+  bool started = false, done = false;
+  std::string failure;
+
+  // Reads up to the next frame or end line, the check lines on the way into `checks`.
+  void advance(std::vector<JournalCheck>* checks) {
+    std::string_view line;
+    while (lines.nextLine(line)) {
+      ++lineNumber;
+      if (!parser.parseLine(line, lineNumber, 0, ahead)) {
+        failure = "line " + std::to_string(lineNumber) + ": " + error.message;
+        break;
+      }
+      if (ahead == LineKind::Check && checks != nullptr) checks->push_back(parser.check);
+      if (ahead == LineKind::Frame || ahead == LineKind::End) return;
+    }
+    if (failure.empty()) failure = "the journal's text ends before its end line";
+    ahead = LineKind::Other;
+  }
+};
+
+JournalFrames::JournalFrames(const Journal& journal) : state_(std::make_unique<State>(journal)) {
+  // A journal never read (a default one) has no frames and no end answers.
+  state_->done = !journal.text;
+}
+
+JournalFrames::~JournalFrames() = default;
+JournalFrames::JournalFrames(JournalFrames&&) noexcept = default;
+
+const std::string& JournalFrames::failure() const { return state_->failure; }
+
+bool JournalFrames::next(JournalFrame& frame, std::vector<JournalCheck>& checks) {
+  State& s = *state_;
+  checks.clear();
+  if (!s.started) {
+    s.started = true;
+    if (!s.done) s.advance(nullptr);  // check lines before the first frame belong to none
+  }
+  if (!s.done && s.ahead == LineKind::Frame) {
+    // A copy: the parser's frame is what the next "=" line builds on.
+    frame = s.parser.frame;
+    s.advance(&checks);
+    return true;
+  }
+  s.done = true;
+  frame = s.ahead == LineKind::End ? s.parser.end : JournalFrame{};
+  frame.stateHash = 0;
+  return false;
 }
 
 // Writer -----------------------------------------------------------------------
@@ -459,18 +582,62 @@ bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
 void JournalWriter::openInMemory(std::optional<int64_t> seed,
                                  const std::vector<std::string>& variables) {
   *this = JournalWriter{};
-  text_ = std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + '\n';
-  text_ += "seed " + (seed ? std::to_string(*seed) : std::string("clock")) + '\n';
-  text_ += "variables";
-  for (const std::string& name : variables) text_ += ' ' + name;
-  text_ += '\n';
+  addLine(std::string(kMagic) + ' ' + std::to_string(kJournalVersion));
+  addLine("seed " + (seed ? std::to_string(*seed) : std::string("clock")));
+  std::string names = "variables";
+  for (const std::string& name : variables) names += ' ' + name;
+  addLine(names);
+  withinBudget_ = variables.size() <= kMaxVariables;
   open_ = true;
 }
 
-std::string JournalWriter::snapshot(int frames, const std::vector<uint64_t>& digests) const {
-  JournalWriter copy;
-  copy.check(digests);
-  return text_ + copy.text_ + "end " + std::to_string(frames) + '\n';
+void JournalWriter::addLine(std::string_view line) {
+  text_.append(line);
+  text_.append("\n");
+  longestLine_ = std::max(longestLine_, line.size());
+}
+
+bool JournalWriter::readableWith(std::string_view tail) const {
+  size_t longest = longestLine_;
+  for (size_t start = 0; start < tail.size();) {
+    const size_t end = std::min(tail.find('\n', start), tail.size());
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  return withinBudget_ && !text_.failed() && answerCount_ <= kJournalMaxAnswers &&
+         text_.size() + tail.size() <= kJournalMaxFileBytes && longest <= kMaxLine;
+}
+
+namespace {
+std::string checkLine(const std::vector<uint64_t>& digests) {
+  std::string line = "check ";
+  for (uint64_t digest : digests) {
+    char buffer[3];
+    std::snprintf(buffer, sizeof buffer, "%02x", unsigned(digest & 0xff));
+    line += buffer;
+  }
+  return line;
+}
+
+// Writes the text (inflated a piece at a time, never whole) and then `tail`.
+bool writeText(const DeflatedText& text, std::string_view tail, std::FILE* file) {
+  DeflatedText::Reader reader(text);
+  std::string_view piece;
+  while (reader.next(piece))
+    if (std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) return false;
+  if (reader.failed()) return false;
+  return std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+}
+}  // namespace
+
+std::function<bool(std::FILE*)> JournalWriter::snapshot(int frames,
+                                                        const std::vector<uint64_t>& digests) {
+  std::string tail = checkLine(digests) + "\nend " + std::to_string(frames) + '\n';
+  if (!open_ || !readableWith(tail)) return {};
+  return [this, tail = std::move(tail)](std::FILE* file) {
+    text_.flush();
+    return writeText(text_, tail, file);
+  };
 }
 
 void JournalWriter::answer(const Answer& answer) {
@@ -518,33 +685,52 @@ void JournalWriter::endFrame(uint32_t stateHash) {
       if (prefixed.size() < full.size()) line = prefixed;
     }
   }
-  text_ += line.empty() ? ":" : line + " :";
-  text_ += ' ' + hex32(stateHash) + '\n';
+  line += line.empty() ? ": " : " : ";
+  line += hex32(stateHash);
+  addLine(line);
+  // The reader allows so many answers for the text read so far.
+  if (answerCount_ > kAnswersAtStart + kAnswersPerByte * text_.size()) withinBudget_ = false;
   previous_ = std::move(runs);
   current_.clear();
 }
 
-void JournalWriter::check(const std::vector<uint64_t>& digests) {
-  text_ += "check ";
-  for (uint64_t digest : digests) {
-    char buffer[3];
-    std::snprintf(buffer, sizeof buffer, "%02x", unsigned(digest & 0xff));
-    text_ += buffer;
-  }
-  text_ += '\n';
-}
+void JournalWriter::check(const std::vector<uint64_t>& digests) { addLine(checkLine(digests)); }
 
 bool JournalWriter::finish(int frames, std::string& error) {
   if (!open_) return true;
   open_ = false;
-  text_ += "end " + std::to_string(frames);
-  if (!current_.empty()) text_ += ' ' + joinRuns(runsOf(current_));
-  text_ += '\n';
+  std::string end = "end " + std::to_string(frames);
+  if (!current_.empty()) end += ' ' + joinRuns(runsOf(current_));
   current_.clear();
-  return writeJournalText(path_, text_, error);
+  addLine(end);
+  if (answerCount_ > kAnswersAtStart + kAnswersPerByte * text_.size()) withinBudget_ = false;
+  if (text_.failed()) {
+    error = "not enough memory to keep the journal; no journal written";
+    return false;
+  }
+  // Never a journal the reader would refuse.
+  if (!readableWith("")) {
+    error = "the game is too long for one journal (" + std::to_string(answerCount_) + " answers, " +
+            std::to_string(text_.size() >> 20) + " MB; a journal holds at most " +
+            std::to_string(kJournalMaxAnswers) + " answers and " +
+            std::to_string(kJournalMaxFileBytes >> 20) + " MB); no journal written";
+    return false;
+  }
+  text_.close();
+  if (path_.empty()) return true;
+  return writeJournalText(path_, [this](std::FILE* file) { return writeText(text_, "", file); },
+                          error);
 }
 
 bool writeJournalText(const std::string& path, const std::string& text, std::string& error) {
+  std::string why;
+  if (writeFileSafely(path, text, &why)) return true;
+  error = "cannot write journal " + why;
+  return false;
+}
+
+bool writeJournalText(const std::string& path, const std::function<bool(std::FILE*)>& text,
+                      std::string& error) {
   std::string why;
   if (writeFileSafely(path, text, &why)) return true;
   error = "cannot write journal " + why;

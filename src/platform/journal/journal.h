@@ -24,10 +24,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/deflated_text.h"
 
 namespace bf {
 
@@ -56,9 +61,9 @@ struct JournalRun {
 // "mouseHit(1)", "milliseconds()", ...
 std::string describeQuestion(const Answer& answer);
 
+// One frame as the journal holds it.
 struct JournalFrame {
-  size_t firstAnswer = 0;
-  size_t answerCount = 0;
+  std::vector<JournalRun> runs;  // its answers in order; a clock answer is its step from the reading before
   uint32_t stateHash = 0;
   int line = 0;
 };
@@ -70,20 +75,27 @@ struct JournalCheck {
 };
 
 constexpr int kJournalVersion = 3;
-// The most answers one journal may hold; the reader refuses more.
-constexpr size_t kJournalMaxAnswers = size_t(1) << 24;
+// The most answers one journal may hold; the reader refuses more. A game in a
+// window gives about 36 answers a frame at up to a few hundred frames a second.
+constexpr uint64_t kJournalMaxAnswers = uint64_t(1) << 31;
+// The largest journal file the reader takes: ten hours of a window's game at
+// 190 frames a second write about 300 MB.
+constexpr size_t kJournalMaxFileBytes = size_t(512) << 20;
 // Frames between two check lines.
 constexpr int kJournalCheckInterval = 64;
 
+// A journal read whole and checked. Its frames are not held one by one: the
+// text is kept deflated and JournalFrames reads them from it in order, so
+// memory is a few bytes a frame whatever the answers stand for.
 struct Journal {
   int version = kJournalVersion;
   std::optional<int64_t> seed;          // none: the start-up took the clock's reading
   std::vector<std::string> variables;   // names of the check digests
-  std::vector<Answer> answers;          // every frame's answers, then the end's
-  std::vector<JournalFrame> frames;
-  std::vector<JournalCheck> checks;
-  size_t endFirstAnswer = 0, endAnswerCount = 0;
+  size_t frameCount = 0;
+  uint64_t answerCount = 0;             // every frame's answers and the end's
+  std::optional<JournalCheck> lastCheck;  // the last check line: the state at the run's end
   int endLine = 0;
+  std::shared_ptr<const DeflatedText> text;  // the lines up to the end line (comments emptied)
 };
 
 struct JournalError {
@@ -95,7 +107,7 @@ struct JournalError {
 // cut short or not a journal. Never throws; the first line must name a journal
 // before anything else is looked at, and every line, count and the answers in
 // all (a few per byte of text) are bounded as they are read. Outside text in
-// a reason is quoted and shortened.
+// a reason is quoted and shortened. Memory: the text deflated, plus a line.
 bool parseJournal(std::string_view text, Journal& out, JournalError& error);
 
 // The same over the lines of a reader, so a file is parsed as it is read.
@@ -107,11 +119,33 @@ bool readJournalFile(const std::string& path, Journal& out, std::string& error);
 // The entry point for a fuzzer: true when the bytes are a valid journal.
 bool journalBytesParse(const uint8_t* data, size_t size);
 
+// Reads a parsed journal's frames in order, each with its answers, state hash
+// and line, and the check lines that follow it; then the end line's answers.
+class JournalFrames {
+ public:
+  explicit JournalFrames(const Journal& journal);
+  ~JournalFrames();
+  JournalFrames(JournalFrames&&) noexcept;
+  JournalFrames& operator=(JournalFrames&&) = delete;
+  // The next frame and the check lines after it. After the last frame: false,
+  // with `frame` holding the end line's answers (and its line, no hash).
+  bool next(JournalFrame& frame, std::vector<JournalCheck>& checks);
+  // Why the text did not read again as it did the first time ("" when it
+  // did; never for a journal parseJournal read).
+  const std::string& failure() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Writes the whole journal text to `path`; false with a one-line reason.
 bool writeJournalText(const std::string& path, const std::string& text, std::string& error);
+bool writeJournalText(const std::string& path, const std::function<bool(std::FILE*)>& text,
+                      std::string& error);
 
-// Builds a journal as the game runs (answers as they come, a line per frame)
-// and writes the file when the game ends.
+// Builds a journal as the game runs (answers as they come, a line per frame,
+// the text deflated as it grows) and writes the file when the game ends.
 class JournalWriter {
  public:
   // Opens `path` and writes the header. False with a one-line reason.
@@ -121,30 +155,41 @@ class JournalWriter {
   // given before it is opened are not kept.
   void openInMemory(std::optional<int64_t> seed, const std::vector<std::string>& variables);
   bool isOpen() const { return open_; }
-  // Answers kept so far (the reader's bound is kJournalMaxAnswers).
-  size_t answerCount() const { return answerCount_; }
-  // The whole journal as if it ended after the last frame: a check line with
-  // `digests` and the end line. The journal goes on.
-  std::string snapshot(int frames, const std::vector<uint64_t>& digests) const;
-  // Bytes held for the journal text.
-  size_t bytesHeld() const { return text_.capacity(); }
+  // Answers kept so far.
+  uint64_t answerCount() const { return answerCount_; }
+  // Bytes of journal text so far.
+  uint64_t textBytes() const { return text_.size(); }
+  // The whole journal as if it ended after the last frame (a check line with
+  // `digests`, the end line), as what writes it into a file; empty when the
+  // reader would refuse that journal (too long). The journal goes on.
+  std::function<bool(std::FILE*)> snapshot(int frames, const std::vector<uint64_t>& digests);
+  // What the journal costs in memory (its text deflated).
+  size_t bytesHeld() const { return text_.bytesHeld(); }
   void answer(const Answer& answer);
   // Ends a frame with the state hash of its end.
   void endFrame(uint32_t stateHash);
   // A check line with one digest per variable (the low 8 bits are kept).
   void check(const std::vector<uint64_t>& digests);
   // Adds the end line (with the answers since the last frame) and writes the
-  // file. False with a one-line reason when it cannot be written.
+  // file. False with a one-line reason when it cannot be written, or the
+  // reader would refuse it (then nothing is written).
   bool finish(int frames, std::string& error);
 
  private:
+  // Adds a line (given without its end) to the text.
+  void addLine(std::string_view line);
+  // Whether a journal of the text so far and `tail` is one the reader takes.
+  bool readableWith(std::string_view tail) const;
   std::string path_;
-  std::string text_;
+  DeflatedText text_;
   bool open_ = false;
   std::vector<Answer> current_;  // clock answers as deltas
   std::vector<JournalRun> previous_;
   int32_t lastClock_ = 0;
-  size_t answerCount_ = 0;
+  uint64_t answerCount_ = 0;
+  size_t longestLine_ = 0;
+  // The answers stayed within what the reader allows for the text read so far.
+  bool withinBudget_ = true;
 };
 
 }  // namespace bf

@@ -73,10 +73,11 @@ class RecordingClock : public Clock {
   std::shared_ptr<JournalWriter> writer_;
 };
 
-// Hands out a journal's answers in order, frame by frame.
+// Hands out a journal's answers in order, frame by frame, reading the frames
+// from the journal's text as the game reaches them.
 class JournalPlayer {
  public:
-  explicit JournalPlayer(Journal journal) : journal_(std::move(journal)) {}
+  explicit JournalPlayer(Journal journal);
   const Journal& journal() const { return journal_; }
 
   // The recorded answer to the game's next question. When the journal has
@@ -91,12 +92,23 @@ class JournalPlayer {
   bool diverged() const { return !divergence_.empty(); }
   // What went wrong, in words: the frame, the question, the journal line.
   const std::string& divergence() const { return divergence_; }
+  // The frame endFrame ended last, as recorded (its state hash and line), and
+  // the check lines that follow it in the journal.
+  const JournalFrame& endedFrame() const { return ended_; }
+  const std::vector<JournalCheck>& checksAfterEndedFrame() const { return endedChecks_; }
 
  private:
-  size_t limit() const;
+  // Reads the next recorded frame (after the last, the end line's answers).
+  void load();
+  // The current frame's next answer not given yet; null when none is left.
+  const Answer* nextAnswer();
   Journal journal_;
-  size_t next_ = 0;   // the next answer
+  JournalFrames frames_;
+  JournalFrame current_, ended_;
+  std::vector<JournalCheck> currentChecks_, endedChecks_;
+  size_t run_ = 0, used_ = 0;  // the next answer: its run, and how many of it were given
   int frame_ = 0;     // frames ended so far
+  int32_t clock_ = 0;  // the recorded clock's last reading
   int32_t lastClock_ = 0;
   int32_t lastX_ = 320, lastY_ = 240;
   std::string divergence_;

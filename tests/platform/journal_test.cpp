@@ -115,8 +115,8 @@ TEST(Journal, WrittenAnswersReadBackInOrderFrameByFrame) {
   EXPECT_EQ(j.answerCount, 24u);
   // The only check line follows the last frame, and is the journal's last: the run's end.
   ASSERT_EQ(read.checks.size(), 1u);
-  EXPECT_EQ(read.checks[0].line, j.lastCheck->line);
   ASSERT_TRUE(j.lastCheck);
+  EXPECT_EQ(read.checks[0].line, j.lastCheck->line);
   EXPECT_EQ(j.lastCheck->afterFrames, 6);
   EXPECT_EQ(j.lastCheck->digests, (std::vector<uint8_t>{0x34, 0xff}));
   // The second frame only names what changed.
@@ -266,6 +266,113 @@ TEST(Journal, ShortLinesThatStandForMuchAreRefusedEarly) {
     EXPECT_LE(why.line, c.lastLine) << why.message;
     EXPECT_NE(why.message.find(c.says), std::string::npos) << why.message;
     EXPECT_TRUE(journal.frameCount == 0 && !journal.text) << "nothing kept of a refused journal";
+  }
+}
+
+// A long game: more answers than a journal could once hold (2^24, ten hours
+// of a window's game stand for about 240 million), read without holding them
+// one by one: the text is kept deflated, a small part of its length.
+TEST(Journal, AJournalOfMoreAnswersThanOnceAllowedReadsInLittleMemory) {
+  std::string text = "brickfall-journal 3\nseed 1\nvariables a\n";
+  // 100 answers a frame (the reader allows 8 a byte), each later frame "= : hash".
+  text += "t+1*50 x=300*49 k27=0 : 00000000\n";
+  const uint32_t frames = 170000;
+  char line[32];
+  for (uint32_t f = 1; f < frames; ++f) {
+    std::snprintf(line, sizeof line, "= : %08x\n", f * 2654435761u);
+    text += line;
+    if (f % 64 == 0) text += "check 00\n";
+  }
+  text += "check 01\nend " + std::to_string(frames) + " q=1\n";
+
+  Journal journal;
+  JournalError why;
+  ASSERT_TRUE(parseJournal(text, journal, why)) << why.line << ": " << why.message;
+  EXPECT_EQ(journal.frameCount, frames);
+  EXPECT_EQ(journal.answerCount, uint64_t(frames) * 100 + 1);
+  EXPECT_GT(journal.answerCount, uint64_t(1) << 24);
+  EXPECT_LT(journal.text->bytesHeld(), text.size() / 2) << text.size();
+
+  // The replay reads every frame back: the clock has stepped 50 ms a frame.
+  JournalFrames read(journal);
+  JournalFrame frame;
+  std::vector<JournalCheck> checks;
+  uint64_t answers = 0, checkLines = 0;
+  int64_t clock = 0;
+  uint32_t count = 0, lastHash = 0;
+  while (read.next(frame, checks)) {
+    ++count;
+    lastHash = frame.stateHash;
+    checkLines += checks.size();
+    for (const JournalRun& run : frame.runs) {
+      answers += run.count;
+      if (run.answer.question == Question::Clock) clock += int64_t(run.answer.value) * int64_t(run.count);
+    }
+  }
+  EXPECT_EQ(read.failure(), "");
+  EXPECT_EQ(count, frames);
+  EXPECT_EQ(answers, uint64_t(frames) * 100);
+  EXPECT_EQ(clock, int64_t(frames) * 50);
+  EXPECT_EQ(lastHash, (frames - 1) * 2654435761u);
+  EXPECT_EQ(checkLines, frames / 64 + 1);
+  ASSERT_EQ(frame.runs.size(), 1u);
+  EXPECT_EQ(frame.runs[0].answer, (Answer{Question::Quit, 0, 1}));
+}
+
+// The writer never makes a journal its reader refuses: a journal that would
+// hold more answers than its text allows is neither kept nor written, and one
+// just within reads back; a run longer than a token may repeat goes on in a second.
+TEST(Journal, TheWriterKeepsOnlyJournalsTheReaderTakes) {
+  struct Case {
+    const char* what;
+    int shortFrames;      // frames of one answer before
+    int answersInFrame;   // then one frame of this many mouseX answers
+    bool readable;
+  };
+  const Case cases[] = {
+      {"within the answers the text allows", 0, 4000, true},
+      {"more answers than so short a text allows", 0, 5000, false},
+      {"a run longer than one token may repeat", 1200, 70000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalWriter writer;
+    writer.openInMemory(1, {"a"});
+    for (int f = 0; f < c.shortFrames; ++f) {
+      writer.answer(pointerX(f));
+      writer.endFrame(uint32_t(f));
+    }
+    for (int i = 0; i < c.answersInFrame; ++i) writer.answer(pointerX(7));
+    writer.endFrame(0xabcd);
+    const auto snapshot = writer.snapshot(c.shortFrames + 1, {0x12});
+    EXPECT_EQ(bool(snapshot), c.readable);
+    std::string error;
+    if (!c.readable) {
+      EXPECT_FALSE(writer.finish(c.shortFrames + 1, error));
+      EXPECT_NE(error.find("too long for one journal"), std::string::npos) << error;
+      // The same text, made by hand, is refused by the reader.
+      std::string text = "brickfall-journal 3\nseed 1\nvariables a\nx=7*" +
+                         std::to_string(c.answersInFrame) + " : 0000abcd\ncheck 12\nend 1\n";
+      Journal journal;
+      JournalError why;
+      EXPECT_FALSE(parseJournal(text, journal, why));
+      EXPECT_NE(why.message.find("too many answers"), std::string::npos) << why.message;
+      continue;
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(snapshot(file));
+    std::string text(size_t(std::ftell(file)), '\0');
+    std::rewind(file);
+    ASSERT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+    std::fclose(file);
+    Journal journal;
+    JournalError why;
+    ASSERT_TRUE(parseJournal(text, journal, why)) << why.line << ": " << why.message;
+    EXPECT_EQ(journal.frameCount, size_t(c.shortFrames + 1));
+    EXPECT_EQ(journal.answerCount, uint64_t(c.shortFrames + c.answersInFrame));
+    // The writer goes on after a snapshot, and its finished journal reads too.
+    EXPECT_TRUE(writer.finish(c.shortFrames + 1, error)) << error;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/journal_session.h"
 
+#include "platform/stop_signals.h"
+
 #include "app/state_hash.h"
 #include "platform/outside_text.h"
 #include "platform/services.h"
@@ -118,6 +120,13 @@ std::string GameReplay::differingVariables(const JournalCheck& check) const {
 bool GameReplay::frameEnd() {
   frames_ += 1;
   const Journal& journal = player_->journal();
+  // The viewer of a replay in a window may leave at any frame: the frame
+  // that saw a stop signal acted on it (it counts as a closed window), so it
+  // is no longer the recorded one and is not compared.
+  if (input_ && (input_->viewerQuit() || (input_->live() && stopSignalled()))) {
+    stoppedByViewer_ = true;
+    return false;
+  }
   if (!player_->endFrame(frames_) || player_->diverged()) {
     report_ = path_ + ": the replay went another way at " + player_->divergence();
     return false;
@@ -132,10 +141,7 @@ bool GameReplay::frameEnd() {
     ++nextCheck_;
   const bool checkHere = nextCheck_ + 1 < journal.checks.size() &&
                          journal.checks[nextCheck_].afterFrames == frames_;
-  if (firstDifference_ == 0) {
-    if (input_ && input_->viewerQuit()) return false;
-    return true;
-  }
+  if (firstDifference_ == 0) return true;
   // From the first differing frame the replay runs on to the next check line,
   // where the journal can say which variables differ.
   const std::string first = path_ + ": the state differs from the recording at frame " +
@@ -156,6 +162,7 @@ bool GameReplay::frameEnd() {
 }
 
 bool GameReplay::finish() {
+  if (stoppedByViewer_ && firstDifference_ == 0) return true;
   if (!report_.empty()) return false;
   const Journal& journal = player_->journal();
   if (firstDifference_ != 0) {

@@ -75,7 +75,7 @@ else
   binary=$(realpath "$binary")
   label=${game_args[*]}
 fi
-[ -x "$binary" ] || { echo "measure_cpu: no game at $binary (build it first)" >&2; exit 1; }
+[ -x "$binary" ] || { echo "measure_cpu: no game at $binary (build it first, or for --peer: apt-get install lbreakout2)" >&2; exit 1; }
 for tool in xvfb-run openbox xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "measure_cpu: $tool is missing (bash tools/deps.sh)" >&2; exit 1; }
 done

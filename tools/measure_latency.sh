@@ -24,7 +24,7 @@ fi
 moves=30
 if [ $# -gt 0 ] && [ "$1" != -- ]; then moves=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
-[ -x "$binary" ] || { echo "measure_latency: no game at $binary"; exit 1; }
+[ -x "$binary" ] || { echo "measure_latency: no game at $binary (build it, or for --peer: apt-get install lbreakout2)"; exit 1; }
 [ -x "$tool" ] || { echo "measure_latency: build the latency tool first (ninja -C build latency)"; exit 1; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -42,8 +42,8 @@ bash tools/display_loss_check.sh build/brickfall
 stage "measuring scripts"
 # Each measuring script once, briefly, on our game: it must run to its figures
 # (none of them is checked; they are read by people, side by side with the peer).
-# The replay is stopped before its end and leaves a state dump beside its
-# journal: a copy of the journal keeps that out of tests/replays/.
+# The replay is stopped before its end; a copy of the journal keeps anything a
+# run might leave beside it out of tests/replays/.
 smoke_home=$(mktemp -d)
 cp tests/replays/autoplay-23.rec "$smoke_home/"
 HOME=$smoke_home XDG_DATA_HOME= XDG_CONFIG_HOME= bash tools/measure_cpu.sh --runs 1 --seconds 2 --warmup 1 \

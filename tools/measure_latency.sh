@@ -5,16 +5,59 @@
 # strip is read until it changes (tools/latency). Prints every move, then the
 # median, 90th percentile and largest. Run by hand:
 #   bash tools/measure_latency.sh [BINARY] [MOVES] [-- GAME ARGS]
+# With --peer, LBreakout2 (/usr/games/lbreakout2, driven by tools/peer.sh) in
+# its 640x480 window, or full screen with -- --fullscreen, the ball resting on
+# its paddle; the latency tool is build/latency (or $LATENCY_TOOL):
+#   bash tools/measure_latency.sh --peer [MOVES] [-- --windowed | --fullscreen]
 set -euo pipefail
-binary=$(realpath "${1:-build/brickfall}")
-moves=${2:-30}
-shift $(( $# >= 2 ? 2 : $# ))
+tools=$(cd "$(dirname "$0")" && pwd)
+peer=0
+if [ "${1:-}" = --peer ]; then peer=1; shift; fi
+if [ "$peer" = 1 ]; then
+  binary=${PEER_BINARY:-/usr/games/lbreakout2}
+  tool=$(realpath "${LATENCY_TOOL:-$tools/../build/latency}")
+else
+  binary=$(realpath "${1:-build/brickfall}")
+  [ $# -gt 0 ] && [ "$1" != -- ] && shift
+  tool=$(dirname "$binary")/latency
+fi
+moves=30
+if [ $# -gt 0 ] && [ "$1" != -- ]; then moves=$1; shift; fi
 [ "${1:-}" = "--" ] && shift
-tool=$(dirname "$binary")/latency
+[ -x "$binary" ] || { echo "measure_latency: no game at $binary (build it, or for --peer: apt-get install lbreakout2)"; exit 1; }
 [ -x "$tool" ] || { echo "measure_latency: build the latency tool first (ninja -C build latency)"; exit 1; }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 args=("$@")
+if [ "$peer" = 1 ]; then
+  mode=window
+  for arg in "${args[@]}"; do
+    case "$arg" in
+      --windowed) mode=window ;;
+      --fullscreen) mode=fullscreen ;;
+      *) echo "measure_latency: the peer takes only --windowed or --fullscreen, not $arg" >&2; exit 2 ;;
+    esac
+  done
+  HOME=$home xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+    set -euo pipefail
+    tool=$0 moves=$1 mode=$2 home=$3
+    openbox >/dev/null 2>&1 &
+    sleep 1
+    . "$4"
+    peer_binary=$5
+    peer_start "$home" "$mode"
+    peer_goto serve || { peer_stop; exit 1; }
+    # The peer puts the pointer back in the middle of its picture after each
+    # move, so the warps left and right of the middle move its paddle there
+    # and back.
+    status=0
+    "$tool" "$peer_x" $(( peer_y + peer_paddle_top )) 640 "$peer_paddle_rows" $(( peer_x + 192 )) \
+      $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" || status=$?
+    peer_stop
+    exit $status
+  ' "$tool" "$moves" "$mode" "$home" "$tools/peer.sh" "$binary"
+  exit
+fi
 [ ${#args[@]} -eq 0 ] && args=(--windowed)
 
 HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24" bash -c '

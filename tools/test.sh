@@ -39,6 +39,19 @@ stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"
 bash tools/display_loss_check.sh build/brickfall
+stage "measuring scripts"
+# Each measuring script once, briefly, on our game: it must run to its figures
+# (none of them is checked; they are read by people, side by side with the peer).
+# The replay is stopped before its end; a copy of the journal keeps anything a
+# run might leave beside it out of tests/replays/.
+smoke_home=$(mktemp -d)
+cp tests/replays/autoplay-23.rec "$smoke_home/"
+HOME=$smoke_home XDG_DATA_HOME= XDG_CONFIG_HOME= bash tools/measure_cpu.sh --runs 1 --seconds 2 --warmup 1 \
+  -- --replay "$smoke_home/autoplay-23.rec" | tee "$smoke_home/cpu.txt"
+grep -q '^median of 1: game' "$smoke_home/cpu.txt" || { echo "measure_cpu.sh printed no figures"; exit 1; }
+bash tools/measure_latency.sh build/brickfall 5 | tee "$smoke_home/latency.txt"
+grep -q '^latency over [0-9]* moves: median' "$smoke_home/latency.txt" || { echo "measure_latency.sh printed no figures"; exit 1; }
+rm -rf "$smoke_home"
 stage "package check"
 bash tools/package_check.sh
 stage "sanitizer build and tests"

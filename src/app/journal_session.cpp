@@ -1,5 +1,7 @@
 #include "app/journal_session.h"
 
+#include "platform/stop_signals.h"
+
 #include "app/state_hash.h"
 #include "platform/outside_text.h"
 #include "platform/services.h"
@@ -113,6 +115,13 @@ std::string GameReplay::differingVariables(const JournalCheck& check) const {
 bool GameReplay::frameEnd() {
   frames_ += 1;
   const Journal& journal = player_->journal();
+  // The viewer of a replay in a window may leave at any frame: the frame
+  // that saw a stop signal acted on it (it counts as a closed window), so it
+  // is no longer the recorded one and is not compared.
+  if (input_ && (input_->viewerQuit() || (input_->live() && stopSignalled()))) {
+    stoppedByViewer_ = true;
+    return false;
+  }
   if (!player_->endFrame(frames_) || player_->diverged()) {
     report_ = path_ + ": the replay went another way at " + player_->divergence();
     return false;
@@ -129,10 +138,7 @@ bool GameReplay::frameEnd() {
   for (const JournalCheck& check : player_->checksAfterEndedFrame())
     if (checkHere == nullptr && !(journal.lastCheck && check.line == journal.lastCheck->line))
       checkHere = &check;
-  if (firstDifference_ == 0) {
-    if (input_ && input_->viewerQuit()) return false;
-    return true;
-  }
+  if (firstDifference_ == 0) return true;
   // From the first differing frame the replay runs on to the next check line,
   // where the journal can say which variables differ.
   const std::string first = path_ + ": the state differs from the recording at frame " +
@@ -153,6 +159,7 @@ bool GameReplay::frameEnd() {
 }
 
 bool GameReplay::finish() {
+  if (stoppedByViewer_ && firstDifference_ == 0) return true;
   if (!report_.empty()) return false;
   const Journal& journal = player_->journal();
   if (firstDifference_ != 0) {

@@ -59,11 +59,14 @@ class GameReplay {
   // `live`, the installed ones stay behind them to keep a window responsive and paced.
   void install(bool live);
   // After each frame: checks the questions and the state hash. False ends the
-  // run: the replay diverged, or the viewer closed the window.
+  // run: the replay diverged, or the viewer stopped it (closed the window,
+  // pressed Escape, or sent a stop signal), which ends it cleanly.
   bool frameEnd();
   // After the run: compares the state with the journal's last check. True when
-  // the replay matched the recording everywhere it was compared.
+  // the replay matched the recording everywhere it was compared, or was
+  // stopped by its viewer before anything differed.
   bool finish();
+  bool stoppedByViewer() const { return stoppedByViewer_; }
   // The frames run so far.
   int frames() const { return frames_; }
   // What differed, in one line ("" while nothing did).
@@ -78,6 +81,7 @@ class GameReplay {
   int frames_ = 0;
   int firstDifference_ = 0;
   int firstDifferenceLine_ = 0;
+  bool stoppedByViewer_ = false;
   std::string report_;
 };
 

@@ -61,6 +61,8 @@ struct Timings {
   bool startUpDone = false;
   StageSum stages[int(FrameStage::Count)];
   int64_t frames = 0, presented = 0;
+  double rasterisedScreens = 0;
+  int64_t rasterisedQuads = 0;
   int64_t runStartWall = 0, runStartCpu = 0;
 
   double sinceExecMs() const {
@@ -97,6 +99,11 @@ struct Timings {
                    double(stages[i].cpuUs) / 1000.0 / double(per),
                    i == 0 ? "frame" : "frame shown");
     }
+    if (presented > 0)
+      std::fprintf(stderr,
+                   "brickfall: timings:   rasterised %.1f%% of the screen and %.0f quads a frame shown\n",
+                   100.0 * rasterisedScreens / double(presented),
+                   double(rasterisedQuads) / double(presented));
   }
 };
 
@@ -154,6 +161,12 @@ void countFrame() {
 
 void countPresent() {
   if (timings().startUpDone) timings().presented += 1;
+}
+
+void addRasterised(double screens, int64_t quads) {
+  if (!timings().startUpDone) return;
+  timings().rasterisedScreens += screens;
+  timings().rasterisedQuads += quads;
 }
 
 }  // namespace bf

@@ -28,5 +28,7 @@ void addFrameStage(FrameStage stage, int64_t wallUs, int64_t cpuUs);
 // Counts a frame the game ended (flip) and a frame shown in the window.
 void countFrame();
 void countPresent();
+// Adds what a shown frame rasterised: screens' worth of pixels and quads drawn.
+void addRasterised(double screens, int64_t quads);
 
 }  // namespace bf

@@ -102,6 +102,51 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanlyAndItsRecordingReplays) {
   }
 }
 
+// A replay watched in a window (here the offscreen one) plays at the pace it
+// was recorded at, so a viewer stops it long before its end: a stop signal
+// ends it like a closed window, with code 0 and no "differs" report or state
+// dump beside the journal (it was once reported as a divergence).
+TEST(BinaryRun, AWatchedReplayStoppedBySignalEndsCleanly) {
+  const fs::path dir = fs::temp_directory_path() / ("brickfall-replay-stop-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path journal = dir / "game.rec";
+  fs::copy_file(fs::path(BRICKFALL_SOURCE_DIR) / "tests/replays/autoplay-23.rec", journal,
+                fs::copy_options::overwrite_existing);
+  const std::string data = BRICKFALL_DATA_DIR, replay = journal.string();
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--data", data.c_str(), "--replay", replay.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The journal holds 100 s of play; two seconds in, the replay is well under way.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  kill(game, SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(game, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    kill(game, SIGKILL);
+    waitpid(game, &status, 0);
+  }
+  ASSERT_NE(done, 0) << "still running 10 s after the signal";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path(), journal) << "left beside the journal: " << entry.path();
+  fs::remove_all(dir);
+}
+
 TEST(BinaryRun, SeededRunsRepeatThemselvesExactly) {
   const std::string first = bf::test::binaryDumpOf("--seed 7 --frames 20");
   ASSERT_FALSE(first.empty());

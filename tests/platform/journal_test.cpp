@@ -452,3 +452,60 @@ TEST(JournalPlayer, FewerQuestionsThanRecordedIsADivergenceButTheEndIsLenient) {
 
 }  // namespace
 }  // namespace bf
+
+namespace bf {
+namespace {
+
+// A real clock stand-in that jumps when slept on, counting the sleeps.
+class SteppedClock : public Clock {
+ public:
+  int milliseconds() override { return now; }
+  void sleepMs(int ms) override { now += std::max(1, ms), sleeps += 1; }
+  void sleepUntilPast(int targetMs) override { now = std::max(now + 1, targetMs + 1), sleeps += 1; }
+  int now = 5000, sleeps = 0;
+};
+
+// A replay in a window keeps the recorded pace: a frame of a headless
+// recording (four 1 ms naps read as 1000, 1001, ... 1004) takes the 4 ms it
+// took there in one sleep, not 4 + 3 + 2 + 1; a recording's long frame keeps
+// its length; and a replay that fell behind goes on from where it is instead
+// of racing through frames to catch up.
+TEST(JournalPlayer, AReplayInAWindowKeepsTheRecordedPaceInOneSleepAFrame) {
+  Journal journal;
+  JournalError why;
+  ASSERT_TRUE(parseJournal("brickfall-journal 1\nseed 1\n"
+                           "t+1000 t+0 t+1 t+1 t+1 t+1 : 00000000\n"
+                           "t+0 t+0 t+1 t+1 t+1 t+1 : 00000000\n"
+                           "t+30 t+0 t+1 t+1 t+1 t+1 : 00000000\n"
+                           "t+0 t+0 t+1 t+1 t+1 t+1 : 00000000\nend 4\n",
+                           journal, why))
+      << why.message;
+  auto player = std::make_shared<JournalPlayer>(journal);
+  auto real = std::make_shared<SteppedClock>();
+  ReplayClock clock(player, real);
+  // One frame as the game runs it: the frame's clock reads, then the wait
+  // for the clock to pass 3 ms after its second reading.
+  auto frame = [&](int number) {
+    clock.milliseconds();
+    const int target = clock.milliseconds() + 3;
+    do clock.sleepUntilPast(target);
+    while (clock.milliseconds() <= target);
+    EXPECT_TRUE(player->endFrame(number)) << player->divergence();
+  };
+  frame(1);
+  EXPECT_EQ(real->now, 5004);
+  EXPECT_EQ(real->sleeps, 1);
+  frame(2);
+  EXPECT_EQ(real->now, 5008);
+  EXPECT_EQ(real->sleeps, 2);
+  // The recording's 30 ms frame.
+  frame(3);
+  EXPECT_EQ(real->now, 5042);
+  // Half a second lost here (the machine was busy): no sleep shortened to catch up.
+  real->now += 500;
+  frame(4);
+  EXPECT_EQ(real->now, 5546);
+}
+
+}  // namespace
+}  // namespace bf

@@ -15,6 +15,7 @@ namespace bf::gl {
   X(ATTACHSHADER, AttachShader)                                                                \
   X(BINDBUFFER, BindBuffer)                                                                    \
   X(BINDFRAMEBUFFER, BindFramebuffer)                                                          \
+  X(BINDSAMPLER, BindSampler)                                                                  \
   X(BINDTEXTURE, BindTexture)                                                                  \
   X(BINDVERTEXARRAY, BindVertexArray)                                                          \
   X(BLENDFUNCSEPARATE, BlendFuncSeparate)                                                      \
@@ -29,6 +30,7 @@ namespace bf::gl {
   X(DELETEBUFFERS, DeleteBuffers)                                                              \
   X(DELETEFRAMEBUFFERS, DeleteFramebuffers)                                                    \
   X(DELETEPROGRAM, DeleteProgram)                                                              \
+  X(DELETESAMPLERS, DeleteSamplers)                                                            \
   X(DELETESHADER, DeleteShader)                                                                \
   X(DELETETEXTURES, DeleteTextures)                                                            \
   X(DELETEVERTEXARRAYS, DeleteVertexArrays)                                                    \
@@ -43,6 +45,7 @@ namespace bf::gl {
   X(GENBUFFERS, GenBuffers)                                                                    \
   X(GENERATEMIPMAP, GenerateMipmap)                                                            \
   X(GENFRAMEBUFFERS, GenFramebuffers)                                                          \
+  X(GENSAMPLERS, GenSamplers)                                                                  \
   X(GENTEXTURES, GenTextures)                                                                  \
   X(GENVERTEXARRAYS, GenVertexArrays)                                                          \
   X(GETERROR, GetError)                                                                        \
@@ -56,6 +59,7 @@ namespace bf::gl {
   X(MAPBUFFERRANGE, MapBufferRange)                                                            \
   X(PIXELSTOREI, PixelStorei)                                                                  \
   X(READPIXELS, ReadPixels)                                                                    \
+  X(SAMPLERPARAMETERI, SamplerParameteri)                                                      \
   X(SCISSOR, Scissor)                                                                          \
   X(SHADERSOURCE, ShaderSource)                                                                \
   X(TEXIMAGE2D, TexImage2D)                                                                    \

@@ -160,8 +160,9 @@ ClipRect GlRenderer::clipRect() const {
                   viewport_.height};
 }
 
-void GlRenderer::queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers) {
-  batch_.add(texture, blend, clipRect(), quad, covers);
+void GlRenderer::queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers,
+                       bool texelExact) {
+  batch_.add(texture, blend, clipRect(), quad, covers, texelExact);
   if (batch_.queuedQuads() > (waitOnSubmit_ ? kMaxQueuedQuadsOffscreen : kMaxQueuedQuads)) submit();
 }
 
@@ -203,7 +204,12 @@ void GlRenderer::drawImage(const Image& image, int handle, float x, float y, int
   const bool covers = fullClip && opaqueWrite && axisAligned &&
                       std::min(q.x[0], q.x[1]) <= 0.0f && std::max(q.x[0], q.x[1]) >= float(width_) &&
                       std::min(q.y[0], q.y[2]) <= 0.0f && std::max(q.y[0], q.y[2]) >= float(height_);
-  queue(entry.texture, state.blend, quad, covers);
+  // Unturned and unscaled at a whole pixel, every pixel centre samples a
+  // texel centre, where filtering returns the texel itself.
+  const bool texelExact = axisAligned && state.scaleX == 1.0f && state.scaleY == 1.0f &&
+                          q.x[0] == std::floor(q.x[0]) && q.y[0] == std::floor(q.y[0]) &&
+                          q.x[1] - q.x[0] == fw && q.y[2] - q.y[0] == fh;
+  queue(entry.texture, state.blend, quad, covers, texelExact);
 }
 
 void GlRenderer::drawText(const std::string& text, float x, float y, const DrawState& state) {

@@ -73,6 +73,7 @@ class GlRenderer {
   int drawCalls() const { return batch_.drawCalls(); }
   int64_t droppedQuads() const { return batch_.droppedQuads(); }
   int64_t rasterisedArea() const { return batch_.rasterisedArea(); }
+  int64_t drawnQuads() const { return batch_.drawnQuads(); }
   void resetDrawCalls() { batch_.resetDrawCalls(); }
 
  private:
@@ -81,7 +82,8 @@ class GlRenderer {
   void bindScreen();
   ClipRect clipRect() const;
   // Queues a quad; rasterises early when the queue grows past its bound.
-  void queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers);
+  void queue(GLuint texture, int blend, const SpriteVertex (&quad)[4], bool covers,
+             bool texelExact = false);
   bool screenAhead_ = false;
   bool waitOnSubmit_ = false;
   bool backBufferKept_ = false;

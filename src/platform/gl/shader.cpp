@@ -20,22 +20,41 @@ void main() {
 }
 )";
 
-// Textures hold premultiplied alpha. Mode 0 blends (the fixed-function blend
-// does the rest); mode 1 writes the straight colour opaquely; mode 2 does the
-// same only where the drawn alpha reaches one half.
-const char* const kFragmentSource = R"(#version 330 core
+// Textures hold premultiplied alpha. Three programs, one a way of writing, so
+// that the common one is a bare fetch and multiply (a software rasteriser runs
+// every branch of a shader for every pixel): blended (the fixed-function blend
+// does the rest), solid (the straight colour written opaquely) and mask (the
+// same only where the drawn alpha reaches one half).
+const char* const kBlendedFragmentSource = R"(#version 330 core
 in vec2 uv;
 in vec4 colour;
 uniform sampler2D picture;
-uniform int mode;
+out vec4 result;
+void main() {
+  result = texture(picture, uv) * vec4(colour.rgb * colour.a, colour.a);
+}
+)";
+
+const char* const kSolidFragmentSource = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D picture;
 out vec4 result;
 void main() {
   vec4 texel = texture(picture, uv);
-  if (mode == 0) {
-    result = texel * vec4(colour.rgb * colour.a, colour.a);
-    return;
-  }
-  if (mode == 2 && texel.a * colour.a < 0.5) discard;
+  vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
+  result = vec4(straight * colour.rgb, 1.0);
+}
+)";
+
+const char* const kMaskFragmentSource = R"(#version 330 core
+in vec2 uv;
+in vec4 colour;
+uniform sampler2D picture;
+out vec4 result;
+void main() {
+  vec4 texel = texture(picture, uv);
+  if (texel.a * colour.a < 0.5) discard;
   vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
   result = vec4(straight * colour.rgb, 1.0);
 }
@@ -101,8 +120,11 @@ GLuint link(const gl::Api& api, const char* vertexSource, const char* fragmentSo
 
 }  // namespace
 
-GLuint buildSpriteProgram(const gl::Api& api, std::string& error) {
-  return link(api, kVertexSource, kFragmentSource, error);
+GLuint buildSpriteProgram(const gl::Api& api, SpriteWrite write, std::string& error) {
+  const char* fragment = write == SpriteWrite::Solid  ? kSolidFragmentSource
+                         : write == SpriteWrite::Mask ? kMaskFragmentSource
+                                                      : kBlendedFragmentSource;
+  return link(api, kVertexSource, fragment, error);
 }
 
 GLuint buildPresentProgram(const gl::Api& api, std::string& error) {

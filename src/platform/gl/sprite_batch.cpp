@@ -11,13 +11,6 @@ namespace bf {
 
 namespace {
 
-// How the fragment shader treats the texel: premultiplied blending, or an
-// opaque write of the straight colour (solid), or that write only where the
-// alpha reaches one half (mask).
-constexpr GLint kShaderBlended = 0;
-constexpr GLint kShaderSolid = 1;
-constexpr GLint kShaderMask = 2;
-
 // Damage is gathered on a grid of 16x16 tiles and drawn as at most this many
 // rectangles (each one more pass over the frame's quads).
 constexpr int kTile = 16;
@@ -25,6 +18,11 @@ constexpr size_t kMaxDamageRects = 4;
 // Outside quads between two that reach into a pass's rectangle, drawn anyway
 // rather than splitting the draw call.
 constexpr size_t kGap = 8;
+// How far back a run looks for a group to join, and how many pairs of quads
+// it may compare to show that it can (beyond that it starts a group).
+constexpr size_t kGroupLookBack = 16;
+constexpr size_t kMaxGroupChecks = 4096;
+constexpr uint32_t kNoQuad = 0xffffffffu;
 
 bool sameVertices(const SpriteVertex* a, const SpriteVertex* b) {
   return std::memcmp(a, b, sizeof(SpriteVertex) * 4) == 0;
@@ -82,15 +80,26 @@ void groupRects(std::vector<ScreenRect>& rects) {
 
 bool SpriteBatch::init(const gl::Api& api, int screenWidth, int screenHeight,
                        std::string& error) {
-  program_ = buildSpriteProgram(api, error);
-  if (program_ == 0) return false;
   screenWidth_ = screenWidth;
   screenHeight_ = screenHeight;
-  api.UseProgram(program_);
-  api.Uniform1i(api.GetUniformLocation(program_, "picture"), 0);
-  modeLocation_ = api.GetUniformLocation(program_, "mode");
-  api.Uniform2f(api.GetUniformLocation(program_, "screenSize"), static_cast<float>(screenWidth),
-                static_cast<float>(screenHeight));
+  const SpriteWrite writes[kPrograms] = {SpriteWrite::Blended, SpriteWrite::Solid, SpriteWrite::Mask};
+  for (int i = 0; i < kPrograms; ++i) {
+    programs_[i] = buildSpriteProgram(api, writes[i], error);
+    if (programs_[i] == 0) {
+      release(api);
+      return false;
+    }
+    api.UseProgram(programs_[i]);
+    api.Uniform1i(api.GetUniformLocation(programs_[i], "picture"), 0);
+    api.Uniform2f(api.GetUniformLocation(programs_[i], "screenSize"),
+                  static_cast<float>(screenWidth), static_cast<float>(screenHeight));
+  }
+
+  api.GenSamplers(1, &nearestSampler_);
+  api.SamplerParameteri(nearestSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  api.SamplerParameteri(nearestSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  api.SamplerParameteri(nearestSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api.SamplerParameteri(nearestSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   api.GenVertexArrays(1, &vertexArray_);
   api.BindVertexArray(vertexArray_);
@@ -129,8 +138,13 @@ void SpriteBatch::release(const gl::Api& api) {
   if (indexBuffer_ != 0) api.DeleteBuffers(1, &indexBuffer_);
   if (vertexBuffer_ != 0) api.DeleteBuffers(1, &vertexBuffer_);
   if (vertexArray_ != 0) api.DeleteVertexArrays(1, &vertexArray_);
-  if (program_ != 0) api.DeleteProgram(program_);
-  indexBuffer_ = vertexBuffer_ = vertexArray_ = program_ = 0;
+  if (nearestSampler_ != 0) api.DeleteSamplers(1, &nearestSampler_);
+  nearestSampler_ = 0;
+  for (GLuint& program : programs_) {
+    if (program != 0) api.DeleteProgram(program);
+    program = 0;
+  }
+  indexBuffer_ = vertexBuffer_ = vertexArray_ = 0;
   vertices_.clear();
   runs_.clear();
   markedRuns_ = 0;
@@ -138,7 +152,7 @@ void SpriteBatch::release(const gl::Api& api) {
 }
 
 void SpriteBatch::add(GLuint texture, int blend, const ClipRect& clip,
-                      const SpriteVertex (&quad)[4], bool covers) {
+                      const SpriteVertex (&quad)[4], bool covers, bool texelExact) {
   if (covers && !runs_.empty()) {
     droppedQuads_ += static_cast<int64_t>(vertices_.size() / 4);
     vertices_.clear();
@@ -148,8 +162,8 @@ void SpriteBatch::add(GLuint texture, int blend, const ClipRect& clip,
   if (runs_.empty()) startsWithCover_ = covers;
   Run* run = runs_.empty() ? nullptr : &runs_.back();
   if (run == nullptr || run->texture != texture || run->blend != blend || !(run->clip == clip) ||
-      run->quads >= static_cast<size_t>(kMaxQuads)) {
-    runs_.push_back(Run{texture, blend, clip, vertices_.size() / 4, 0});
+      run->texelExact != texelExact || run->quads >= static_cast<size_t>(kMaxQuads)) {
+    runs_.push_back(Run{texture, blend, clip, texelExact, vertices_.size() / 4, 0});
     run = &runs_.back();
   }
   vertices_.insert(vertices_.end(), quad, quad + 4);
@@ -268,13 +282,93 @@ void SpriteBatch::findDamage(size_t count, std::vector<ScreenRect>& rects) {
   groupRects(rects);
 }
 
+SpriteBatch::Footprint SpriteBatch::footprint(const QuadBox& b) {
+  // Pixel i is drawn when its centre i + 0.5 lies inside; vertices snap to
+  // 1/256 of a pixel, so allow 1/128 either way. Clamped as reals first.
+  constexpr float kSnap = 1.0f / 128.0f;
+  auto low = [](float v) { return int(std::ceil(std::clamp(v - 0.5f - kSnap, -1e6f, 1e6f))); };
+  auto high = [](float v) { return int(std::floor(std::clamp(v - 0.5f + kSnap, -1e6f, 1e6f))); };
+  return Footprint{low(b.minX), low(b.minY), high(b.maxX), high(b.maxY)};
+}
+
+void SpriteBatch::groupRuns(size_t count) {
+  const size_t quads = runs_[count - 1].firstQuad + runs_[count - 1].quads;
+  footprints_.resize(quads);
+  for (size_t i = 0; i < quads; ++i) footprints_[i] = footprint(quadBox(&vertices_[i * 4]));
+  nextInGroup_.assign(quads, kNoQuad);
+  groups_.clear();
+  groupFootprints_.clear();
+  groupHead_.clear();
+  groupTail_.clear();
+  for (size_t r = 0; r < count; ++r) {
+    const Run& run = runs_[r];
+    Footprint box = footprints_[run.firstQuad];
+    for (size_t i = run.firstQuad + 1; i < run.firstQuad + run.quads; ++i) {
+      const Footprint& f = footprints_[i];
+      box = Footprint{std::min(box.x0, f.x0), std::min(box.y0, f.y0), std::max(box.x1, f.x1),
+                      std::max(box.y1, f.y1)};
+    }
+    // The newest group drawn the same way; an older one would have more in between.
+    size_t target = groups_.size();
+    for (size_t k = groups_.size(); k-- > 0 && groups_.size() - k <= kGroupLookBack;) {
+      if (groups_[k].sameState(run)) {
+        target = k;
+        break;
+      }
+    }
+    bool joins = target < groups_.size() &&
+                 groups_[target].quads + run.quads <= static_cast<size_t>(kMaxQuads);
+    size_t checks = 0;
+    for (size_t h = target + 1; joins && h < groups_.size(); ++h) {
+      if (!box.meets(groupFootprints_[h])) continue;
+      checks += run.quads * groups_[h].quads;
+      if (checks > kMaxGroupChecks) {
+        joins = false;
+        break;
+      }
+      for (uint32_t b = groupHead_[h]; joins && b != kNoQuad; b = nextInGroup_[b]) {
+        if (!box.meets(footprints_[b])) continue;
+        for (size_t a = run.firstQuad; a < run.firstQuad + run.quads; ++a) {
+          if (footprints_[a].meets(footprints_[b])) {
+            joins = false;
+            break;
+          }
+        }
+      }
+    }
+    // The run's quads, linked in order.
+    for (size_t a = run.firstQuad; a + 1 < run.firstQuad + run.quads; ++a)
+      nextInGroup_[a] = static_cast<uint32_t>(a + 1);
+    const auto first = static_cast<uint32_t>(run.firstQuad);
+    const auto last = static_cast<uint32_t>(run.firstQuad + run.quads - 1);
+    if (joins) {
+      nextInGroup_[groupTail_[target]] = first;
+      groupTail_[target] = last;
+      groups_[target].quads += run.quads;
+      Footprint& g = groupFootprints_[target];
+      g = Footprint{std::min(g.x0, box.x0), std::min(g.y0, box.y0), std::max(g.x1, box.x1),
+                    std::max(g.y1, box.y1)};
+    } else {
+      groups_.push_back(run);
+      groupFootprints_.push_back(box);
+      groupHead_.push_back(first);
+      groupTail_.push_back(last);
+    }
+  }
+  drawOrder_.clear();
+  for (size_t g = 0; g < groups_.size(); ++g) {
+    groups_[g].firstQuad = drawOrder_.size();
+    for (uint32_t q = groupHead_[g]; q != kNoQuad; q = nextInGroup_[q]) drawOrder_.push_back(q);
+  }
+}
+
 void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
                                 const std::vector<ScreenRect>& rects) {
   count = std::min(count, runs_.size());
   if (count == 0) return;
   const size_t quads = runs_[count - 1].firstQuad + runs_[count - 1].quads;
   if (!rects.empty()) {
-    api.UseProgram(program_);
+    // Each run's blend mode picks its program (applyBlend).
     api.BindVertexArray(vertexArray_);
     api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     api.ActiveTexture(GL_TEXTURE0);
@@ -293,20 +387,22 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
         GL_ARRAY_BUFFER, offset, bytes,
         GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (target != nullptr) {
-      std::memcpy(target, vertices_.data(), static_cast<size_t>(bytes));
+      groupRuns(count);
+      auto* out = static_cast<SpriteVertex*>(target);
+      for (size_t i = 0; i < quads; ++i)
+        std::memcpy(out + i * 4, &vertices_[size_t(drawOrder_[i]) * 4], sizeof(SpriteVertex) * 4);
       api.UnmapBuffer(GL_ARRAY_BUFFER);
       // Each quad's bounding box, once: a rectangle's pass draws only the
-      // stretches of a run that reach into it (what lies outside the scissor
+      // stretches of a group that reach into it (what lies outside the scissor
       // would make no pixel anyway), so a small change costs few vertices.
       boxes_.resize(quads);
-      for (size_t i = 0; i < quads; ++i) boxes_[i] = quadBox(&vertices_[i * 4]);
-      int blend = -1;
+      for (size_t i = 0; i < quads; ++i) boxes_[i] = quadBox(&vertices_[size_t(drawOrder_[i]) * 4]);
+      int blend = -1, nearest = -1;
       GLuint texture = 0;
       for (const ScreenRect& rect : rects) {
         rasterisedArea_ += int64_t(rect.x1 - rect.x0) * (rect.y1 - rect.y0);
-        for (size_t r = 0; r < count; ++r) {
-          const Run& run = runs_[r];
-          // The run's clip and this rectangle (in framebuffer rows, bottom up).
+        for (const Run& run : groups_) {
+          // The group's clip and this rectangle (in framebuffer rows, bottom up).
           const int x0 = std::max(run.clip.x, rect.x0);
           const int x1 = std::min(run.clip.x + run.clip.width, rect.x1);
           const int y0 = std::max(run.clip.y, screenHeight_ - rect.y1);
@@ -341,16 +437,23 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
                 applyBlend(api, run.blend);
                 blend = run.blend;
               }
+              if (int(run.texelExact) != nearest) {
+                api.BindSampler(0, run.texelExact ? nearestSampler_ : 0);
+                nearest = int(run.texelExact);
+              }
               stateSet = true;
             }
             api.DrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>((last - q + 1) * 6),
                                        GL_UNSIGNED_SHORT, nullptr,
                                        ringQuad_ * 4 + static_cast<GLint>(q * 4));
             ++drawCalls_;
+            drawnQuads_ += static_cast<int64_t>(last - q + 1);
             q = last + 1;
           }
         }
       }
+      // The present and texture uploads use unit 0 with each texture's own filter.
+      if (nearest == 1) api.BindSampler(0, 0);
       ringQuad_ += static_cast<int>(quads);
     }
   }
@@ -373,11 +476,11 @@ void SpriteBatch::applyBlend(const gl::Api& api, int blend) {
   switch (blend) {
     case 1:
       api.Disable(GL_BLEND);
-      api.Uniform1i(modeLocation_, kShaderMask);
+      api.UseProgram(programs_[kMaskProgram]);
       return;
     case 2:
       api.Disable(GL_BLEND);
-      api.Uniform1i(modeLocation_, kShaderSolid);
+      api.UseProgram(programs_[kSolidProgram]);
       return;
     case 4:
       // Light: the premultiplied source (colour x alpha) is added.
@@ -396,7 +499,7 @@ void SpriteBatch::applyBlend(const gl::Api& api, int blend) {
       api.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
       break;
   }
-  api.Uniform1i(modeLocation_, kShaderBlended);
+  api.UseProgram(programs_[kBlendedProgram]);
 }
 
 }  // namespace bf

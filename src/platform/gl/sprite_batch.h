@@ -41,9 +41,12 @@ class SpriteBatch {
   void release(const gl::Api& api);
   // Queues one quad (corners in order top-left, top-right, bottom-right, bottom-left)
   // clipped to `clip`. With `covers`, the quad replaces every pixel of the screen
-  // whatever was there, so everything queued before it is dropped unseen.
+  // whatever was there, so everything queued before it is dropped unseen. With
+  // `texelExact`, each pixel centre of the quad falls on a texel centre (unturned,
+  // unscaled, at a whole pixel): nearest sampling then gives what filtering
+  // would, for a quarter of the rasteriser's work.
   void add(GLuint texture, int blend, const ClipRect& clip, const SpriteVertex (&quad)[4],
-           bool covers);
+           bool covers, bool texelExact = false);
   // Marks the end of a shown frame: rasteriseToMark() draws up to here.
   void mark() { markedRuns_ = runs_.size(); }
   // Draws every queued quad into the bound framebuffer.
@@ -65,6 +68,8 @@ class SpriteBatch {
   // Draw calls issued since the last reset (for benchmarks).
   int drawCalls() const { return drawCalls_; }
   void resetDrawCalls() { drawCalls_ = 0; }
+  // Quads sent to the rasteriser so far (each rectangle's pass counts its own).
+  int64_t drawnQuads() const { return drawnQuads_; }
   // Quads dropped unseen because a later quad covered the screen.
   int64_t droppedQuads() const { return droppedQuads_; }
   // Screen pixels inside the rectangles rasterised so far (a whole-screen pass counts them all).
@@ -97,8 +102,29 @@ class SpriteBatch {
     GLuint texture = 0;
     int blend = 0;
     ClipRect clip;
+    bool texelExact = false;
     size_t firstQuad = 0, quads = 0;
+    bool sameState(const Run& other) const {
+      return texture == other.texture && blend == other.blend && clip == other.clip &&
+             texelExact == other.texelExact;
+    }
   };
+  // Screen pixels a quad may write, ends inclusive: those whose centres its
+  // bounding box may reach, allowing for the rasteriser's snapping.
+  struct Footprint {
+    int x0, y0, x1, y1;
+    bool meets(const Footprint& o) const {
+      return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
+  };
+  static Footprint footprint(const QuadBox& b);
+  // Gathers the first `count` runs into groups_ for drawing: a run joins the
+  // last group with its texture, blend and clip when none of its quads share
+  // a pixel with a quad drawn between them, so it can be drawn earlier without
+  // changing a pixel (the explosive bricks' two blends interleaved with the
+  // plain bricks become two draws instead of dozens). drawOrder_ lists the
+  // quads group by group.
+  void groupRuns(size_t count);
   // Draws the first `count` runs, clipped to each of `rects` in turn, and drops them.
   void rasteriseRuns(const gl::Api& api, size_t count, const std::vector<ScreenRect>& rects);
   // The rectangles where the first `count` runs differ from the previous frame's.
@@ -115,18 +141,26 @@ class SpriteBatch {
   std::vector<ScreenRect> damage_;
   std::vector<uint8_t> tiles_;
   std::vector<QuadBox> boxes_;
+  std::vector<Run> groups_;                 // firstQuad counts in drawOrder_
+  std::vector<uint32_t> drawOrder_;
+  std::vector<Footprint> footprints_, groupFootprints_;
+  std::vector<uint32_t> nextInGroup_, groupHead_, groupTail_;
 
   static constexpr int kMaxQuads = 4096;             // per draw call (16-bit indices)
   // Vertex buffer capacity: a flush of the renderer's whole queue fits (every
   // page of it becomes resident as the ring goes round, so no larger).
   static constexpr int kRingQuads = 4 * kMaxQuads;
   int ringQuad_ = 0;                                 // next free quad in the ring
-  GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
-  GLint modeLocation_ = -1;
+  // One program a way of writing (see SpriteWrite), in that order.
+  static constexpr int kPrograms = 3, kBlendedProgram = 0, kSolidProgram = 1, kMaskProgram = 2;
+  GLuint programs_[kPrograms] = {};
+  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
+  GLuint nearestSampler_ = 0;  // bound for texel-exact runs; else each texture's own filter
   std::vector<SpriteVertex> vertices_;
   std::vector<Run> runs_;
   size_t markedRuns_ = 0;
   int drawCalls_ = 0;
+  int64_t drawnQuads_ = 0;
   int64_t droppedQuads_ = 0;
   int64_t rasterisedArea_ = 0;
 };

@@ -141,33 +141,64 @@ class ReplayInput : public Input {
     if (question == kFactTableKeys && player_->journal().version < 3) return value;
     return player_->answer(Question::Fact, question);
   }
-  // The viewer of a windowed replay closed its window.
-  bool viewerQuit() { return live_ && live_->quitRequested(); }
+  // The viewer of a windowed replay closed its window or pressed Escape (the
+  // game's own keys come from the journal, so the viewer's are free).
+  bool live() const { return live_ != nullptr; }
+  bool viewerQuit() {
+    if (!live_) return false;
+    return live_->quitRequested() || live_->keyHit(kKeyEscape) != 0;
+  }
 
  private:
   std::shared_ptr<JournalPlayer> player_;
   std::shared_ptr<Input> live_;
 };
 
-// Answers the clock from the journal. With `pace` (may be null) the game's
-// sleeps really sleep, so a replay in a window runs at about the recorded speed.
+// Answers the clock from the journal. With `pace` (may be null, for a replay
+// without a window) the replay keeps the recorded pace: no reading is handed
+// to the game before as much real time has passed, since the first reading, as
+// had passed in the recording. The game's sleeps become one real sleep to the
+// moment the recorded clock passed their target, so a journal recorded
+// headless (whose virtual clock naps 1 ms at a time) plays at its own speed
+// too. A replay that falls behind (a slow machine) does not race to catch up.
 class ReplayClock : public Clock {
  public:
   ReplayClock(std::shared_ptr<JournalPlayer> player, std::shared_ptr<Clock> pace)
       : player_(std::move(player)), pace_(std::move(pace)) {}
-  int milliseconds() override { return last_ = player_->answer(Question::Clock, 0); }
-  void sleepMs(int ms) override {
-    if (pace_) pace_->sleepMs(ms);
+  int milliseconds() override {
+    last_ = player_->answer(Question::Clock, 0);
+    waitFor(last_);
+    return last_;
   }
-  // As long as the recorded clock took from the last reading to past the target.
-  void sleepUntilPast(int targetMs) override {
-    if (pace_) pace_->sleepMs(std::max(1, targetMs + 1 - last_));
-  }
+  void sleepMs(int ms) override { waitFor(last_ + std::max(0, ms)); }
+  void sleepUntilPast(int targetMs) override { waitFor(targetMs + 1); }
 
  private:
+  // Further behind than this, the replay takes the present as its new start.
+  static constexpr int kMostBehindMs = 100;
+  // Waits until the real clock is as far from the start as `recordedMs` was.
+  void waitFor(int recordedMs) {
+    if (!pace_) return;
+    const int now = pace_->milliseconds();
+    if (!started_) {
+      started_ = true;
+      startRecorded_ = recordedMs;
+      startReal_ = now;
+      return;
+    }
+    const int due = startReal_ + (recordedMs - startRecorded_);
+    if (due > now) {
+      pace_->sleepUntilPast(due - 1);
+    } else if (now - due > kMostBehindMs) {
+      startRecorded_ = recordedMs;
+      startReal_ = now;
+    }
+  }
   std::shared_ptr<JournalPlayer> player_;
   std::shared_ptr<Clock> pace_;
   int last_ = 0;
+  bool started_ = false;
+  int startRecorded_ = 0, startReal_ = 0;
 };
 
 }  // namespace bf

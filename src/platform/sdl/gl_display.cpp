@@ -98,9 +98,13 @@ void GlDisplay::showScreenTimed() {
     cpu = c;
   };
   window_->makeCurrent();
+  const int64_t area = renderer_.rasterisedArea(), quads = renderer_.drawnQuads();
   renderer_.rasteriseShown();
   renderer_.finish();
   stage(FrameStage::Rasterise);
+  addRasterised(double(renderer_.rasterisedArea() - area) /
+                    (double(renderer_.screenWidth()) * renderer_.screenHeight()),
+                renderer_.drawnQuads() - quads);
   int width = 0, height = 0;
   window_->drawableSize(width, height);
   const bool drawn = renderer_.present(width, height, false);

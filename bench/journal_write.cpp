@@ -2,7 +2,8 @@
 // given again, frame by frame, to a journal writer kept in memory (as every
 // person's game is), and the deflating stream alone is timed on the same
 // lines. The counters give the text and the memory held per frame, so the
-// memory per hour of play is frames per second x 3600 x bytesHeldPerFrame.
+// memory per hour of play is frames per second x 3600 x bytesHeldPerFrame
+// (plus bytesHeldAtStart, the compressor's state).
 // The game is BRICKFALL_BENCH_JOURNAL when set (a game recorded in a window,
 // say), else a regression replay.
 #include <benchmark/benchmark.h>
@@ -53,26 +54,38 @@ const Recorded& recorded() {
   return game;
 }
 
+// Journals `frames` frames of the game (over again from its start when it is shorter).
+void journal(bf::JournalWriter& writer, const Recorded& game, size_t& f, size_t frames) {
+  static const std::vector<uint64_t> digests(26, 0x5a);
+  for (size_t n = 0; n < frames; ++n) {
+    for (const bf::Answer& a : game.frames[f % game.frames.size()]) writer.answer(a);
+    writer.endFrame(game.hashes[f % game.frames.size()]);
+    if (++f % 64 == 0) writer.check(digests);
+  }
+}
+
 // One frame journaled: its answers, its line, a check line every 64 frames.
+// The memory counters come from a first, untimed stretch: what 250,000 more
+// frames add after 50,000 (the compressor's own state, held from the start,
+// apart), and that state.
 void BM_JournalWriterFrame(benchmark::State& st) {
   const Recorded& game = recorded();
-  const std::vector<uint64_t> digests(26, 0x5a);
   bf::JournalWriter writer;
   writer.openInMemory(7, std::vector<std::string>(26, "variable"));
-  size_t f = 0, written = 0;
-  for (auto _ : st) {
-    for (const bf::Answer& a : game.frames[f]) writer.answer(a);
-    writer.endFrame(game.hashes[f]);
-    if (++written % 64 == 0) writer.check(digests);
-    if (++f == game.frames.size()) f = 0;
-  }
-  st.counters["frames"] = double(written);
-  st.counters["answersPerFrame"] = double(writer.answerCount()) / double(written);
-  st.counters["textBytesPerFrame"] = double(writer.textBytes()) / double(written);
-  st.counters["bytesHeldPerFrame"] = double(writer.bytesHeld()) / double(written);
-  st.counters["bytesHeldMb"] = double(writer.bytesHeld()) / double(1 << 20);
+  size_t f = 0;
+  journal(writer, game, f, 50000);
+  const double heldBefore = double(writer.bytesHeld()), textBefore = double(writer.textBytes());
+  const double answersBefore = double(writer.answerCount());
+  journal(writer, game, f, 250000);
+  st.counters["answersPerFrame"] = (double(writer.answerCount()) - answersBefore) / 250000;
+  st.counters["textBytesPerFrame"] = (double(writer.textBytes()) - textBefore) / 250000;
+  st.counters["bytesHeldPerFrame"] = (double(writer.bytesHeld()) - heldBefore) / 250000;
+  bf::JournalWriter fresh;
+  fresh.openInMemory(7, {});
+  st.counters["bytesHeldAtStart"] = double(fresh.bytesHeld());
+  for (auto _ : st) journal(writer, game, f, 1);
 }
-BENCHMARK(BM_JournalWriterFrame)->Unit(benchmark::kNanosecond)->Iterations(2000000);
+BENCHMARK(BM_JournalWriterFrame)->Unit(benchmark::kNanosecond);
 
 // The deflating alone: the same game's text, a frame's line at a time.
 void BM_DeflateFrameLine(benchmark::State& st) {
@@ -99,9 +112,8 @@ void BM_DeflateFrameLine(benchmark::State& st) {
     if (++i == lines.size()) i = 0;
   }
   st.counters["textBytesPerLine"] = double(bytes) / double(st.iterations());
-  st.counters["bytesHeldPerLine"] = double(text.bytesHeld()) / double(st.iterations());
 }
-BENCHMARK(BM_DeflateFrameLine)->Unit(benchmark::kNanosecond)->Iterations(2000000);
+BENCHMARK(BM_DeflateFrameLine)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

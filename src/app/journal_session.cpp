@@ -51,7 +51,7 @@ void GameRecording::begin(std::optional<int64_t> seed) {
   endDigests_.clear();
 }
 
-std::function<bool(std::FILE*)> GameRecording::snapshot() const {
+FileContent GameRecording::snapshot() const {
   if (!keeping() || endDigests_.empty()) return {};
   return writer_->snapshot(frames_, endDigests_);
 }

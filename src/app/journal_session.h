@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +29,7 @@ class GameRecording {
   // What writes the journal as if the run had ended after the last whole
   // frame, into a file; empty when there is none, or it would be longer than
   // a journal may be.
-  std::function<bool(std::FILE*)> snapshot() const;
+  FileContent snapshot() const;
   // What the journal costs in memory (its text deflated).
   size_t bytesHeld() const { return writer_ ? writer_->bytesHeld() : 0; }
   uint64_t answers() const { return writer_ ? writer_->answerCount() : 0; }

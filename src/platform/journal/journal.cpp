@@ -630,8 +630,7 @@ bool writeText(const DeflatedText& text, std::string_view tail, std::FILE* file)
 }
 }  // namespace
 
-std::function<bool(std::FILE*)> JournalWriter::snapshot(int frames,
-                                                        const std::vector<uint64_t>& digests) {
+FileContent JournalWriter::snapshot(int frames, const std::vector<uint64_t>& digests) {
   std::string tail = checkLine(digests) + "\nend " + std::to_string(frames) + '\n';
   if (!open_ || !readableWith(tail)) return {};
   return [this, tail = std::move(tail)](std::FILE* file) {
@@ -729,8 +728,7 @@ bool writeJournalText(const std::string& path, const std::string& text, std::str
   return false;
 }
 
-bool writeJournalText(const std::string& path, const std::function<bool(std::FILE*)>& text,
-                      std::string& error) {
+bool writeJournalText(const std::string& path, const FileContent& text, std::string& error) {
   std::string why;
   if (writeFileSafely(path, text, &why)) return true;
   error = "cannot write journal " + why;

@@ -24,8 +24,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "platform/deflated_text.h"
+#include "platform/safe_file.h"
 
 namespace bf {
 
@@ -141,8 +140,7 @@ class JournalFrames {
 
 // Writes the whole journal text to `path`; false with a one-line reason.
 bool writeJournalText(const std::string& path, const std::string& text, std::string& error);
-bool writeJournalText(const std::string& path, const std::function<bool(std::FILE*)>& text,
-                      std::string& error);
+bool writeJournalText(const std::string& path, const FileContent& text, std::string& error);
 
 // Builds a journal as the game runs (answers as they come, a line per frame,
 // the text deflated as it grows) and writes the file when the game ends.
@@ -162,7 +160,7 @@ class JournalWriter {
   // The whole journal as if it ended after the last frame (a check line with
   // `digests`, the end line), as what writes it into a file; empty when the
   // reader would refuse that journal (too long). The journal goes on.
-  std::function<bool(std::FILE*)> snapshot(int frames, const std::vector<uint64_t>& digests);
+  FileContent snapshot(int frames, const std::vector<uint64_t>& digests);
   // What the journal costs in memory (its text deflated).
   size_t bytesHeld() const { return text_.bytesHeld(); }
   void answer(const Answer& answer);

@@ -426,12 +426,11 @@ bool parseAll(LineReader& reader, Journal& out, JournalError& error) {
       error.line = lineNumber;
       return false;
     }
-    // Up to the end line, every line (a comment as an empty one, so the lines
-    // keep their numbers).
+    // Up to the end line, every line is kept for the replay; a comment or a
+    // blank line as an empty one, so the lines keep their numbers.
     if (!ended) {
-      if (line.find_first_not_of(" \t") != std::string_view::npos &&
-          line[line.find_first_not_of(" \t")] != '#')
-        text->append(line);
+      const size_t first = line.find_first_not_of(" \t");
+      if (first != std::string_view::npos && line[first] != '#') text->append(line);
       text->append("\n");
     }
     if (kind == LineKind::Check) out.lastCheck = parser.check;

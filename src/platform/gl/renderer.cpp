@@ -150,7 +150,7 @@ void GlRenderer::release() {
 }
 
 void GlRenderer::bindScreen() {
-  api_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  api_.BindFramebuffer(GL_FRAMEBUFFER, direct_ ? 0 : framebuffer_);
   api_.Viewport(0, 0, width_, height_);
 }
 
@@ -273,6 +273,39 @@ void GlRenderer::submit() {
 
 bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {
   if (!ready()) return false;
+  // A window exactly the screen's size that keeps its back buffer can be the
+  // screen itself: frames are rasterised straight into it and presenting is
+  // the swap alone (no copy of the changed rectangles every frame).
+  const bool canBeTheScreen = directAllowed_ && backBufferKept_ && drawableWidth == width_ &&
+                              drawableHeight == height_;
+  if (direct_ && canBeTheScreen) {
+    const bool changed = !batch_.damage().empty();
+    batch_.clearDamage();
+    presentedWidth_ = drawableWidth;
+    presentedHeight_ = drawableHeight;
+    return whole || changed;
+  }
+  if (direct_) {
+    // The window changed size: the screen goes back into its own framebuffer, as it is now.
+    api_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    api_.Disable(GL_SCISSOR_TEST);
+    api_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    direct_ = false;
+    whole = true;
+  }
+  const bool becomesTheScreen = canBeTheScreen && sameSizeAsLastPresent(drawableWidth, drawableHeight);
+  if (becomesTheScreen) whole = true;
+  const bool shown = presentCopy(drawableWidth, drawableHeight, whole);
+  if (becomesTheScreen) {
+    direct_ = true;
+    bindScreen();
+  }
+  return shown;
+}
+
+bool GlRenderer::presentCopy(int drawableWidth, int drawableHeight, bool whole) {
   const Letterbox box = fitLetterbox(drawableWidth, drawableHeight, width_, height_);
   // Only what changed needs copying when the window keeps its picture between
   // swaps and is the size it was; else the whole window is drawn.
@@ -369,7 +402,7 @@ bool GlRenderer::readPixels(std::vector<uint8_t>& rgba) {
   flush();
   const size_t rowBytes = static_cast<size_t>(width_) * 4;
   std::vector<uint8_t> upward(rowBytes * height_);
-  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, direct_ ? 0 : framebuffer_);
   api_.PixelStorei(GL_PACK_ALIGNMENT, 1);
   api_.ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, upward.data());
   rgba.resize(upward.size());

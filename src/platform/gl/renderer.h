@@ -58,6 +58,9 @@ class GlRenderer {
   // a window that keeps its back buffer gets only the rectangles the last
   // rasterisation changed; false when there was nothing to draw (no swap needed).
   bool present(int drawableWidth, int drawableHeight, bool whole = true);
+  // Whether a window of the screen's size that keeps its back buffer may be
+  // drawn into directly (on unless turned off).
+  void allowDirect(bool on) { directAllowed_ = on; }
   // Finds out, with two swaps of the window (`swap`), whether its back buffer
   // keeps its pixels from one frame to the next; partial presents need that.
   void checkBackBufferKept(const std::function<void()>& swap);
@@ -78,6 +81,12 @@ class GlRenderer {
 
  private:
   bool buildFramebuffer(std::string& error);
+  // present() through the screen's framebuffer: its changed rectangles (or
+  // all of it) copied into the window, letterboxed.
+  bool presentCopy(int drawableWidth, int drawableHeight, bool whole);
+  bool sameSizeAsLastPresent(int width, int height) const {
+    return width == presentedWidth_ && height == presentedHeight_;
+  }
   void buildFontAtlas();
   void bindScreen();
   ClipRect clipRect() const;
@@ -87,6 +96,8 @@ class GlRenderer {
   bool screenAhead_ = false;
   bool waitOnSubmit_ = false;
   bool backBufferKept_ = false;
+  bool directAllowed_ = true;
+  bool direct_ = false;  // the window's back buffer is the screen
   int presentedWidth_ = 0, presentedHeight_ = 0;
 
   gl::Api api_;

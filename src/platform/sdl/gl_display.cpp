@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <malloc.h>
 
+#include <cstdlib>
+
 #include "platform/image.h"
 #include "platform/sdl/code_pages.h"
 #include "platform/timings.h"
@@ -26,6 +28,9 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
   window_->makeCurrent();
   renderer_.init(sdlGlProcAddress, window_->screenWidth(), window_->screenHeight(), error);
   renderer_.setWaitOnSubmit(window_->mode() == WindowMode::Offscreen);
+  // BRICKFALL_COPY_PRESENT set: always draw into the screen's own framebuffer
+  // and copy it into the window (for a driver whose back buffer misbehaves).
+  renderer_.allowDirect(std::getenv("BRICKFALL_COPY_PRESENT") == nullptr);
   if (window_->mode() != WindowMode::Offscreen) {
     window_->setRepaint([this] { showScreen(true); });
     SDL_DisplayMode mode;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 
@@ -39,6 +40,38 @@ long cpuTicks(pid_t pid) {
   return utime + stime;
 }
 
+// Starts the binary with `args` (after the program name) as a person starts
+// it: whatever this test runner ignores or blocks (a harness under nohup
+// ignores SIGHUP), the stop signals act; offscreen video, no sound device.
+pid_t startBinary(const std::vector<std::string>& args) {
+  const pid_t game = fork();
+  if (game != 0) return game;
+  for (int stop : {SIGHUP, SIGINT, SIGTERM}) std::signal(stop, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::vector<char*> argv{const_cast<char*>(BRICKFALL_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(BRICKFALL_BINARY, argv.data());
+  _exit(127);
+}
+
+// Waits up to `limit` for `game` to end, with its status; one that has not is
+// killed, and false returned.
+bool endsWithin(pid_t game, std::chrono::seconds limit, int& status) {
+  const auto start = std::chrono::steady_clock::now();
+  pid_t done = 0;
+  while ((done = waitpid(game, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - start < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done != 0) return true;
+  kill(game, SIGKILL);
+  waitpid(game, &status, 0);
+  return false;
+}
+
 // SIGTERM, SIGINT and SIGHUP end a running game like a closed window: at the
 // next frame, through the normal exit path (the state dump and the journal are
 // written), code 0; the journal of a game a signal ended replays exactly.
@@ -50,22 +83,9 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanlyAndItsRecordingReplays) {
     fs::remove(dump);
     fs::remove(journal);
     const std::string data = BRICKFALL_DATA_DIR, out = dump.string(), record = journal.string();
-    const pid_t game = fork();
+    const pid_t game = startBinary({"--headless", "--autoplay", "--seed", "5", "--frames", "2000000000",
+                                    "--data", data, "--dump-state", out, "--record", record});
     ASSERT_GE(game, 0);
-    if (game == 0) {
-      // The game as a person starts it: whatever this test runner ignores or
-      // blocks (a harness under nohup ignores SIGHUP), the stop signals act.
-      for (int stop : {SIGHUP, SIGINT, SIGTERM}) std::signal(stop, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--headless", "--autoplay", "--seed", "5", "--frames",
-            "2000000000", "--data", data.c_str(), "--dump-state", out.c_str(), "--record",
-            record.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
     // The signal must find the game playing, past its start-up: wait until it
     // has had half a second of processor time (a loaded machine starts slowly).
     const auto waitStart = std::chrono::steady_clock::now();
@@ -74,13 +94,7 @@ TEST(BinaryRun, StopSignalsEndTheGameCleanlyAndItsRecordingReplays) {
     kill(game, signal);
     const auto sent = std::chrono::steady_clock::now();
     int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(game, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (done == 0) {
-      kill(game, SIGKILL);
-      waitpid(game, &status, 0);
+    if (!endsWithin(game, std::chrono::seconds(5), status)) {
       ADD_FAILURE() << "still running 5 s after the signal";
       continue;
     }
@@ -113,33 +127,13 @@ TEST(BinaryRun, AWatchedReplayStoppedBySignalEndsCleanly) {
   fs::copy_file(fs::path(BRICKFALL_SOURCE_DIR) / "tests/replays/autoplay-23.rec", journal,
                 fs::copy_options::overwrite_existing);
   const std::string data = BRICKFALL_DATA_DIR, replay = journal.string();
-  const pid_t game = fork();
+  const pid_t game = startBinary({"--data", data, "--replay", replay});
   ASSERT_GE(game, 0);
-  if (game == 0) {
-    std::signal(SIGTERM, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(BRICKFALL_BINARY, BRICKFALL_BINARY, "--data", data.c_str(), "--replay", replay.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // The journal holds 100 s of play; two seconds in, the replay is well under way.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   kill(game, SIGTERM);
-  const auto sent = std::chrono::steady_clock::now();
   int status = 0;
-  pid_t done = 0;
-  while ((done = waitpid(game, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done == 0) {
-    kill(game, SIGKILL);
-    waitpid(game, &status, 0);
-  }
-  ASSERT_NE(done, 0) << "still running 10 s after the signal";
+  ASSERT_TRUE(endsWithin(game, std::chrono::seconds(10), status)) << "still running 10 s after the signal";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (const auto& entry : fs::directory_iterator(dir))

@@ -35,26 +35,17 @@ void main() {
 }
 )";
 
-const char* const kSolidFragmentSource = R"(#version 330 core
+// Solid and mask, after a "#version" line; the mask defines MASK.
+const char* const kOpaqueFragmentBody = R"(
 in vec2 uv;
 in vec4 colour;
 uniform sampler2D picture;
 out vec4 result;
 void main() {
   vec4 texel = texture(picture, uv);
-  vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
-  result = vec4(straight * colour.rgb, 1.0);
-}
-)";
-
-const char* const kMaskFragmentSource = R"(#version 330 core
-in vec2 uv;
-in vec4 colour;
-uniform sampler2D picture;
-out vec4 result;
-void main() {
-  vec4 texel = texture(picture, uv);
+#ifdef MASK
   if (texel.a * colour.a < 0.5) discard;
+#endif
   vec3 straight = texel.a > 0.0 ? texel.rgb / texel.a : vec3(0.0);
   result = vec4(straight * colour.rgb, 1.0);
 }
@@ -121,10 +112,10 @@ GLuint link(const gl::Api& api, const char* vertexSource, const char* fragmentSo
 }  // namespace
 
 GLuint buildSpriteProgram(const gl::Api& api, SpriteWrite write, std::string& error) {
-  const char* fragment = write == SpriteWrite::Solid  ? kSolidFragmentSource
-                         : write == SpriteWrite::Mask ? kMaskFragmentSource
-                                                      : kBlendedFragmentSource;
-  return link(api, kVertexSource, fragment, error);
+  if (write == SpriteWrite::Blended) return link(api, kVertexSource, kBlendedFragmentSource, error);
+  const std::string opaque = std::string("#version 330 core\n") +
+                             (write == SpriteWrite::Mask ? "#define MASK\n" : "") + kOpaqueFragmentBody;
+  return link(api, kVertexSource, opaque.c_str(), error);
 }
 
 GLuint buildPresentProgram(const gl::Api& api, std::string& error) {

@@ -293,8 +293,12 @@ SpriteBatch::Footprint SpriteBatch::footprint(const QuadBox& b) {
 
 void SpriteBatch::groupRuns(size_t count) {
   const size_t quads = runs_[count - 1].firstQuad + runs_[count - 1].quads;
+  boxes_.resize(quads);
   footprints_.resize(quads);
-  for (size_t i = 0; i < quads; ++i) footprints_[i] = footprint(quadBox(&vertices_[i * 4]));
+  for (size_t i = 0; i < quads; ++i) {
+    boxes_[i] = quadBox(&vertices_[i * 4]);
+    footprints_[i] = footprint(boxes_[i]);
+  }
   nextInGroup_.assign(quads, kNoQuad);
   groups_.clear();
   groupFootprints_.clear();
@@ -373,6 +377,7 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
     api.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     api.ActiveTexture(GL_TEXTURE0);
     api.Enable(GL_SCISSOR_TEST);
+    groupRuns(count);
     // Every run goes up at once, so each rectangle's pass draws from the same storage.
     if (ringQuad_ + static_cast<int>(quads) > kRingQuads) {
       // Full: fresh storage (orphaning), so the GPU keeps reading the old one.
@@ -387,16 +392,16 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
         GL_ARRAY_BUFFER, offset, bytes,
         GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (target != nullptr) {
-      groupRuns(count);
       auto* out = static_cast<SpriteVertex*>(target);
       for (size_t i = 0; i < quads; ++i)
         std::memcpy(out + i * 4, &vertices_[size_t(drawOrder_[i]) * 4], sizeof(SpriteVertex) * 4);
       api.UnmapBuffer(GL_ARRAY_BUFFER);
-      // Each quad's bounding box, once: a rectangle's pass draws only the
-      // stretches of a group that reach into it (what lies outside the scissor
-      // would make no pixel anyway), so a small change costs few vertices.
-      boxes_.resize(quads);
-      for (size_t i = 0; i < quads; ++i) boxes_[i] = quadBox(&vertices_[size_t(drawOrder_[i]) * 4]);
+      // A rectangle's pass draws only the stretches of a group whose quads'
+      // boxes (groupRuns found them) reach into it: what lies outside the
+      // scissor would make no pixel anyway, so a small change costs few vertices.
+      auto reaches = [&](size_t q, float left, float top, float right, float bottom) {
+        return boxes_[drawOrder_[q]].reaches(left, top, right, bottom);
+      };
       int blend = -1, nearest = -1;
       GLuint texture = 0;
       for (const ScreenRect& rect : rects) {
@@ -415,12 +420,12 @@ void SpriteBatch::rasteriseRuns(const gl::Api& api, size_t count,
           const size_t end = run.firstQuad + run.quads;
           bool stateSet = false;
           while (q < end) {
-            while (q < end && !boxes_[q].reaches(left, top, right, bottom)) ++q;
+            while (q < end && !reaches(q, left, top, right, bottom)) ++q;
             if (q == end) break;
             // A stretch ends where kGap quads in a row stay outside.
             size_t last = q, gap = 0;
             for (size_t i = q + 1; i < end && gap < kGap; ++i) {
-              if (boxes_[i].reaches(left, top, right, bottom)) {
+              if (reaches(i, left, top, right, bottom)) {
                 last = i;
                 gap = 0;
               } else {

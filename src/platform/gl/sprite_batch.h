@@ -123,7 +123,7 @@ class SpriteBatch {
   // a pixel with a quad drawn between them, so it can be drawn earlier without
   // changing a pixel (the explosive bricks' two blends interleaved with the
   // plain bricks become two draws instead of dozens). drawOrder_ lists the
-  // quads group by group.
+  // quads group by group; boxes_ and footprints_ get each quad's bounds.
   void groupRuns(size_t count);
   // Draws the first `count` runs, clipped to each of `rects` in turn, and drops them.
   void rasteriseRuns(const gl::Api& api, size_t count, const std::vector<ScreenRect>& rects);
@@ -140,7 +140,7 @@ class SpriteBatch {
   bool previousValid_ = false;
   std::vector<ScreenRect> damage_;
   std::vector<uint8_t> tiles_;
-  std::vector<QuadBox> boxes_;
+  std::vector<QuadBox> boxes_;             // each quad's, in the order queued
   std::vector<Run> groups_;                 // firstQuad counts in drawOrder_
   std::vector<uint32_t> drawOrder_;
   std::vector<Footprint> footprints_, groupFootprints_;

@@ -23,6 +23,15 @@ bool named(const char* driver, const char* name) {
   return driver != nullptr && std::strcmp(driver, name) == 0;
 }
 
+// Mesa's software rasteriser (llvmpipe, the OpenGL of machines without a
+// graphics card) shares each scene out to worker threads, one a core. Most
+// shown frames here change a few small rectangles, so waking the workers and
+// waiting on them costs more than the drawing they take over: rasterised on
+// the game's own thread, a game in play takes about a sixth less processor
+// time at the same frame rate. Read when the driver loads, so set before the
+// window is made; a value the user set is kept, and other drivers ignore it.
+void rasteriseOnOwnThread() { setenv("LP_NUM_THREADS", "0", 0); }
+
 // Starts the video subsystem. The offscreen surface insists on SDL's offscreen
 // driver; a desktop display refuses the invisible drivers unless the user asked
 // for one, so a machine without a window system fails instead of playing unseen.
@@ -42,7 +51,10 @@ bool startVideo(bool offscreen, std::string& error) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return false;
   }
-  if (!offscreen) watchForLostDisplay();
+  if (!offscreen) {
+    watchForLostDisplay();
+    rasteriseOnOwnThread();
+  }
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (started != 0) {

@@ -59,14 +59,8 @@ while [ $# -gt 0 ]; do
 done
 game_args=("$@")
 if [ "$peer" = 1 ]; then
-  peer_mode=fullscreen
-  for arg in "${game_args[@]}"; do
-    case "$arg" in
-      --windowed) peer_mode=window ;;
-      --fullscreen) peer_mode=fullscreen ;;
-      *) echo "measure_cpu: the peer takes only --windowed or --fullscreen, not $arg" >&2; exit 2 ;;
-    esac
-  done
+  . "$(dirname "$0")/peer.sh"
+  peer_mode=$(peer_mode_of fullscreen measure_cpu "${game_args[@]}") || exit 2
   case "$peer_at" in menu | serve | play) ;; *) echo "measure_cpu: --peer-at menu, serve or play" >&2; exit 2 ;; esac
   binary=${PEER_BINARY:-/usr/games/lbreakout2}
   label="LBreakout2, $peer_mode, $peer_at"

@@ -30,14 +30,8 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 args=("$@")
 if [ "$peer" = 1 ]; then
-  mode=window
-  for arg in "${args[@]}"; do
-    case "$arg" in
-      --windowed) mode=window ;;
-      --fullscreen) mode=fullscreen ;;
-      *) echo "measure_latency: the peer takes only --windowed or --fullscreen, not $arg" >&2; exit 2 ;;
-    esac
-  done
+  . "$tools/peer.sh"
+  mode=$(peer_mode_of window measure_latency "${args[@]}") || exit 2
   HOME=$home xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -euo pipefail
     tool=$0 moves=$1 mode=$2 home=$3

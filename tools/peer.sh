@@ -13,6 +13,22 @@
 peer_binary=${PEER_BINARY:-/usr/games/lbreakout2}
 peer_pid=
 
+# peer_mode_of DEFAULT SCRIPT [ARGS...]: the peer's mode (window or
+# fullscreen) from the game arguments given to SCRIPT, DEFAULT without any;
+# the peer takes no others. Also sourced outside the X server for this.
+peer_mode_of() {
+  local mode=$1 script=$2 arg
+  shift 2
+  for arg in "$@"; do
+    case "$arg" in
+      --windowed) mode=window ;;
+      --fullscreen) mode=fullscreen ;;
+      *) echo "$script: the peer takes only --windowed or --fullscreen, not $arg" >&2; return 2 ;;
+    esac
+  done
+  echo "$mode"
+}
+
 # peer_start HOME MODE: writes the peer's settings into the throw-away HOME
 # (MODE window or fullscreen; sound on, played into SDL's dummy driver as our
 # game's is) and starts it, leaving its process id in peer_pid and its picture's

@@ -277,10 +277,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!cli.verify.empty()) {
-    // As fast as it goes: headless, nothing drawn, a virtual clock.
+    // As fast as it goes: headless, nothing drawn, a virtual clock. The path
+    // is taken relative to where brickfall started, before entering the data folder.
+    const std::string journal = absolute(cli.verify);
     if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
     bf::installHeadlessServices(kHeadlessMsPerFrame, nullptr).display->setLimit(0);
-    bf::endProgram(bf::verifyJournal(absolute(cli.verify)));
+    bf::endProgram(bf::verifyJournal(journal));
   }
   if (cli.watch > 0) return watchFromCommandLine(cli);
 

@@ -163,9 +163,10 @@ struct Outcome {
   std::string output;
 };
 
-Outcome runBrickfall(const std::string& args) {
+Outcome runBrickfall(const std::string& args, const std::string& startIn = "") {
   const fs::path log = fs::temp_directory_path() / ("brickfall-binary-run-test-" + std::to_string(getpid()) + ".log");
-  const std::string command = std::string("'") + BRICKFALL_BINARY + "' --headless --data '" +
+  const std::string command = (startIn.empty() ? "" : "cd '" + startIn + "' && ") + "'" + BRICKFALL_BINARY +
+                              "' --headless --data '" +
                               BRICKFALL_DATA_DIR + "' " + args + " > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   Outcome outcome;
@@ -196,6 +197,10 @@ TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
   };
   EXPECT_FALSE(read(a).empty());
   EXPECT_EQ(read(a), read(b));
+  // A journal named relative to where brickfall starts, not to the data folder.
+  const Outcome verified = runBrickfall("--verify g.rec", dir.string());
+  EXPECT_EQ(verified.code, 0) << verified.output;
+  EXPECT_NE(verified.output.find("every state hash matched"), std::string::npos) << verified.output;
 
   // The first 40 lines only.
   std::ifstream in(journal);

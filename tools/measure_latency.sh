@@ -4,14 +4,19 @@
 # pointer is warped left and right over the paddle's line, and the paddle's
 # strip is read until it changes (tools/latency). Prints every move, then the
 # median, 90th percentile and largest. Run by hand:
-#   bash tools/measure_latency.sh [BINARY] [MOVES] [-- GAME ARGS]
+#   bash tools/measure_latency.sh [--in-play] [BINARY] [MOVES] [-- GAME ARGS]
+# With --in-play the ball is served (and served again, a click every 0.4 s)
+# so balls, debris and capsules change the picture every frame while the
+# paddle is moved, and only the paddle's lower rows under the pointer's goal
+# are watched (tools/latency BOX).
 # With --peer, LBreakout2 (/usr/games/lbreakout2, driven by tools/peer.sh) in
 # its 640x480 window, or full screen with -- --fullscreen, the ball resting on
 # its paddle; the latency tool is build/latency (or $LATENCY_TOOL):
 #   bash tools/measure_latency.sh --peer [MOVES] [-- --windowed | --fullscreen]
 set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
-peer=0
+peer=0 in_play=0
+if [ "${1:-}" = --in-play ]; then in_play=1; shift; fi
 if [ "${1:-}" = --peer ]; then peer=1; shift; fi
 if [ "$peer" = 1 ]; then
   binary=${PEER_BINARY:-/usr/games/lbreakout2}
@@ -56,7 +61,7 @@ fi
 
 HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
   set -euo pipefail
-  binary=$0 tool=$1 moves=$2; shift 3
+  binary=$0 tool=$1 moves=$2 in_play=$3; shift 4
   openbox >/dev/null 2>&1 &
   sleep 1
   SDL_AUDIODRIVER=dummy "$binary" --seed 3 "$@" >/dev/null 2>&1 &
@@ -71,7 +76,14 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24
   # The paddle'"'"'s rows are the bottom fortieth of the picture (the picture
   # may be letterboxed: watch the whole width).
   strip=$(( H / 40 > 4 ? H / 40 : 4 ))
-  "$tool" "$X" $(( Y + H - strip - 2 )) "$W" "$strip" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves"
+  if [ "$in_play" = 1 ]; then
+    # The paddle (16 rows centred on row 473 of 480) below where a ball bounces.
+    top=$(( Y + H * 472 / 480 )) rows=$(( H * 6 / 480 ))
+    (while kill -0 $game 2>/dev/null; do xdotool click 1; sleep 0.4; done) &
+    "$tool" "$X" "$top" "$W" "$rows" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves" $(( W / 20 ))
+  else
+    "$tool" "$X" $(( Y + H - strip - 2 )) "$W" "$strip" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves"
+  fi
   kill $game 2>/dev/null || true
   wait $game 2>/dev/null || true
-' "$binary" "$tool" "$moves" "${args[@]}"
+' "$binary" "$tool" "$moves" "$in_play" "${args[@]}"

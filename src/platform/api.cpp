@@ -21,6 +21,8 @@ namespace {
 struct PlatformState {
   Services services;
   int framesShown = 0;
+  // The pointer as the game last read it (-1: not read since the input came).
+  int readX = -1, readY = -1;
   std::vector<std::function<void()>> exitHandlers;
   bool exitHandlersRan = false;
 };
@@ -62,6 +64,7 @@ void installServices(Services s) {
   resetPlatformState();
   platform().services = std::move(s);
   platform().framesShown = 0;
+  platform().readX = platform().readY = -1;
 }
 
 Services& services() { return live(); }
@@ -121,11 +124,30 @@ void drawText(const std::string& text, float x, float y) {
 
 // Input ----------------------------------------------------------------------
 
-int mouseX() { return live().input->mouseX(); }
-int mouseY() { return live().input->mouseY(); }
+namespace {
+
+// A pointer reading unlike the one before, or a press, tells the display that
+// the frame being drawn answers the hand.
+int noted(int answer) {
+  if (answer != 0) live().display->inputChanged();
+  return answer;
+}
+
+int pointerRead(int now, int& before) {
+  if (now != before) {
+    before = now;
+    live().display->inputChanged();
+  }
+  return now;
+}
+
+}  // namespace
+
+int mouseX() { return pointerRead(live().input->mouseX(), platform().readX); }
+int mouseY() { return pointerRead(live().input->mouseY(), platform().readY); }
 int mouseDown(int button) { return live().input->mouseDown(button); }
-int mouseHit(int button) { return live().input->mouseHit(button); }
-int keyHit(int key) { return live().input->keyHit(key); }
+int mouseHit(int button) { return noted(live().input->mouseHit(button)); }
+int keyHit(int key) { return noted(live().input->keyHit(key)); }
 void flushMouse() { live().input->flushMouse(); }
 void moveMouse(int x, int y) { live().input->moveMouse(x, y); }
 // A stop signal (SIGTERM, SIGINT, SIGHUP) counts as a closed window. The

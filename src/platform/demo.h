@@ -47,6 +47,8 @@ class DemoDisplay : public Display {
   void setViewport(const Viewport& viewport) override { inner_->setViewport(viewport); }
   // Writes "DEMO  ·  click to play" at the bottom left, white, then shows the frame.
   void flip() override;
+  void idle() override { inner_->idle(); }
+  void inputChanged() override { inner_->inputChanged(); }
   void hideMouse() override { inner_->hideMouse(); }
   bool screenshot(const std::string& path) override { return inner_->screenshot(path); }
   bool readPixels(std::vector<uint8_t>& rgba) override { return inner_->readPixels(rgba); }

@@ -32,6 +32,10 @@ class Display {
   // Called while the game sleeps: a display that holds frames back for the
   // display refresh shows the newest one here once it is due.
   virtual void idle() {}
+  // The game read input unlike what it read before (the pointer moved, a
+  // button or key went down): the frame being drawn answers the hand, and a
+  // display that holds frames back for the refresh shows it at its flip.
+  virtual void inputChanged() {}
   virtual void hideMouse() {}
   // Desktop full screen (true) or the window; false when this display cannot switch.
   virtual bool setFullScreen(bool on) { (void)on; return false; }

@@ -32,6 +32,9 @@ class WatchDisplay : public Display {
   void setViewport(const Viewport& viewport) override { inner_->setViewport(viewport); }
   void flip() override;
   void idle() override { inner_->idle(); }
+  void inputChanged() override {
+    if (!skipping_) inner_->inputChanged();
+  }
   void hideMouse() override { inner_->hideMouse(); }
   // The watched game's F11 does not change the viewer's screen.
   bool setFullScreen(bool) override { return false; }

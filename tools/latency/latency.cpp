@@ -2,10 +2,13 @@
 // pointer between two points on a line, then reads a strip of the screen as
 // fast as it can until any pixel differs from before the move. Run it on the
 // game's display (DISPLAY) while the game shows its paddle.
-//   latency X Y WIDTH HEIGHT FROM_X TO_X POINTER_Y [MOVES]
+//   latency X Y WIDTH HEIGHT FROM_X TO_X POINTER_Y [MOVES [BOX]]
 // X Y WIDTH HEIGHT: the strip to watch (root window pixels); the pointer goes
-// to FROM_X and TO_X in turn at POINTER_Y. Prints each latency in ms, then the
-// median, the 90th percentile and the largest.
+// to FROM_X and TO_X in turn at POINTER_Y. With BOX, only BOX pixels of the
+// strip's width centred on where the pointer goes are watched: in play the
+// balls and debris change the rest of the strip all the time, and the paddle
+// arriving under the pointer is the change that counts. Prints each latency
+// in ms, then the median, the 90th percentile and the largest.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -33,12 +36,13 @@ std::vector<char> grab(Display* display, Window root, int x, int y, int w, int h
 
 int main(int argc, char** argv) {
   if (argc < 8) {
-    std::fprintf(stderr, "usage: latency X Y WIDTH HEIGHT FROM_X TO_X POINTER_Y [MOVES]\n");
+    std::fprintf(stderr, "usage: latency X Y WIDTH HEIGHT FROM_X TO_X POINTER_Y [MOVES [BOX]]\n");
     return 2;
   }
   int v[7];
   for (int i = 0; i < 7; ++i) v[i] = std::atoi(argv[i + 1]);
   const int moves = argc > 8 ? std::clamp(std::atoi(argv[8]), 1, 1000) : 30;
+  const int box = argc > 9 ? std::clamp(std::atoi(argv[9]), 0, v[2]) : 0;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "latency: no X display\n");
@@ -48,15 +52,21 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   for (int i = 0; i < moves; ++i) {
     const int target = i % 2 ? v[4] : v[5];
-    // Let the game come to rest first, so each move starts from a still screen.
+    int x = v[0], w = v[2];
+    if (box > 0) {
+      x = std::clamp(target - box / 2, v[0], v[0] + v[2] - box);
+      w = box;
+    }
+    // Let the game come to rest first, so each move starts from a still screen
+    // (in play: from the paddle resting away from the watched box).
     std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * (i % 7)));
-    const std::vector<char> before = grab(display, root, v[0], v[1], v[2], v[3]);
+    const std::vector<char> before = grab(display, root, x, v[1], w, v[3]);
     const Clock::time_point start = Clock::now();
     XWarpPointer(display, None, root, 0, 0, 0, 0, target, v[6]);
     XFlush(display);
     double elapsed = -1.0;
     while (Clock::now() - start < std::chrono::seconds(1)) {
-      if (grab(display, root, v[0], v[1], v[2], v[3]) != before) {
+      if (grab(display, root, x, v[1], w, v[3]) != before) {
         elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         break;
       }

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/image.h"
 #include "platform/sdl/code_pages.h"
@@ -78,7 +79,8 @@ void GlDisplay::showScreen(bool whole) {
   const bool drawn = renderer_.present(width, height, whole);
   if (drawn) {
     window_->swap();
-    bookPresent();
+    // A frame shown for the hand's sake keeps to no beat and moves none.
+    if (!forHand_) bookPresent();
   }
   checkBackBufferOnce(width, height);
   waiting_ = false;
@@ -117,7 +119,8 @@ void GlDisplay::showScreenTimed() {
   stage(FrameStage::Present);
   if (drawn) {
     window_->swap();
-    bookPresent();
+    // A frame shown for the hand's sake keeps to no beat and moves none.
+    if (!forHand_) bookPresent();
   }
   stage(FrameStage::Swap);
   checkBackBufferOnce(width, height);
@@ -140,12 +143,15 @@ void GlDisplay::flip() {
   renderer_.endFrame();
   bool shown = false;
   if (window_->mode() != WindowMode::Offscreen) {
-    if (presentDue()) {
+    // Input read after this point belongs to the next frame.
+    forHand_ = std::exchange(answersHand_, false);
+    if (forHand_ || presentDue()) {
       timed ? showScreenTimed() : showScreen(false);
       shown = true;
     } else {
       waiting_ = true;
     }
+    forHand_ = false;
   }
   if (++flips_ % kFlipsBetweenTextureSweeps == 0) {
     window_->makeCurrent();

@@ -25,13 +25,15 @@ class GlDisplay : public Display {
   void drawText(const std::string& text, float x, float y, const DrawState& state) override;
   void setViewport(const Viewport& viewport) override;
   // Ends the frame. Window: shows it at once (rasterised, scaled into the
-  // window, swapped without vsync) unless a frame was shown less than one
-  // display refresh ago; then it waits, and a later flip or idle() shows the
-  // newest frame instead. Offscreen: nothing is shown, and nothing is drawn
-  // until the pixels are read or a later frame needs this one underneath.
+  // window, swapped without vsync) when it answers the hand (inputChanged) or
+  // no frame was shown for one display refresh; otherwise it waits, and a
+  // later flip or idle() shows the newest frame instead. Offscreen: nothing is
+  // shown, and nothing is drawn until the pixels are read or a later frame
+  // needs this one underneath.
   void flip() override;
   // Shows a frame that has been waiting for the display refresh, once it is due.
   void idle() override;
+  void inputChanged() override { answersHand_ = true; }
   void hideMouse() override;
   bool setFullScreen(bool on) override { return window_->setFullScreen(on); }
   bool screenshot(const std::string& path) override;
@@ -59,6 +61,10 @@ class GlDisplay : public Display {
   bool backBufferChecked_ = false;
   void checkBackBufferOnce(int width, int height);
   bool waiting_ = false;  // an ended frame is not shown yet
+  // The frame being drawn read new input: it is shown at its flip, whatever
+  // the refresh's beat (which it leaves as it is).
+  bool answersHand_ = false;
+  bool forHand_ = false;  // set while flip shows such a frame
   int64_t lastFlipWall_ = 0, lastFlipCpu_ = 0;
   std::shared_ptr<SdlWindow> window_;
   GlRenderer renderer_;

@@ -51,6 +51,8 @@ HOME=$smoke_home XDG_DATA_HOME= XDG_CONFIG_HOME= bash tools/measure_cpu.sh --run
 grep -q '^median of 1: game' "$smoke_home/cpu.txt" || { echo "measure_cpu.sh printed no figures"; exit 1; }
 bash tools/measure_latency.sh build/brickfall 5 | tee "$smoke_home/latency.txt"
 grep -q '^latency over [0-9]* moves: median' "$smoke_home/latency.txt" || { echo "measure_latency.sh printed no figures"; exit 1; }
+bash tools/measure_latency.sh --in-play build/brickfall 5 | tee "$smoke_home/latency.txt"
+grep -q '^latency over [0-9]* moves: median' "$smoke_home/latency.txt" || { echo "measure_latency.sh --in-play printed no figures"; exit 1; }
 rm -rf "$smoke_home"
 stage "package check"
 bash tools/package_check.sh

@@ -194,13 +194,12 @@ class Digester {
   void list(const char* name, const ObjectList<Base>& list, Fields fields) {
     hash_ = kOffset;
     uint32_t count = 0;
-    ListEnumerator<Base> entries = list.enumerator();
-    while (entries.hasNext()) {
-      auto object = std::dynamic_pointer_cast<Concrete>(entries.nextObject());
-      if (!object) continue;
+    list.read([&](const Base& entry) {
+      const auto* object = dynamic_cast<const Concrete*>(&entry);
+      if (!object) return;
       ++count;
       fields(*object);
-    }
+    });
     finish(name, mix(hash_, count));
   }
 

@@ -115,6 +115,15 @@ class ObjectList {
     }
   }
 
+  // Calls visit(object) for every object, first to last, for reading only:
+  // nothing holds the entries meanwhile, so the visit must neither add to
+  // nor remove from the list (the state hash walks every list each frame).
+  template <class Visit>
+  void read(Visit&& visit) const {
+    const ListLink<T>* sentinel = sentinel_.get();
+    for (const ListLink<T>* entry = sentinel_->next.get(); entry != sentinel; entry = entry->next.get())
+      if (const T* object = entry->value.get()) visit(*object);
+  }
   bool empty() const { return sentinel_->next == sentinel_; }
 
  private:

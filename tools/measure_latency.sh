@@ -79,7 +79,7 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24
   if [ "$in_play" = 1 ]; then
     # The paddle (16 rows centred on row 473 of 480) below where a ball bounces.
     top=$(( Y + H * 472 / 480 )) rows=$(( H * 6 / 480 ))
-    (while kill -0 $game 2>/dev/null; do xdotool click 1; sleep 0.4; done) &
+    (while kill -0 $game 2>/dev/null; do xdotool click 1 2>/dev/null; sleep 0.4; done) &
     "$tool" "$X" "$top" "$W" "$rows" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves" $(( W / 20 ))
   else
     "$tool" "$X" $(( Y + H - strip - 2 )) "$W" "$strip" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves"

@@ -57,9 +57,10 @@ int main(int argc, char** argv) {
       x = std::clamp(target - box / 2, v[0], v[0] + v[2] - box);
       w = box;
     }
-    // Let the game come to rest first, so each move starts from a still screen
-    // (in play: from the paddle resting away from the watched box).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * (i % 7)));
+    // Let the game come to rest first, so each move starts from a still screen.
+    // In play nothing rests: the paddle only has to have left the watched box,
+    // and shorter pauses fit the moves into a game before its balls run out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(box > 0 ? 100 + 17 * (i % 7) : 300 + 37 * (i % 7)));
     const std::vector<char> before = grab(display, root, x, v[1], w, v[3]);
     const Clock::time_point start = Clock::now();
     XWarpPointer(display, None, root, 0, 0, 0, 0, target, v[6]);

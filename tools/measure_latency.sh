@@ -12,7 +12,8 @@
 # With --peer, LBreakout2 (/usr/games/lbreakout2, driven by tools/peer.sh) in
 # its 640x480 window, or full screen with -- --fullscreen, the ball resting on
 # its paddle; the latency tool is build/latency (or $LATENCY_TOOL):
-#   bash tools/measure_latency.sh --peer [MOVES] [-- --windowed | --fullscreen]
+#   bash tools/measure_latency.sh [--in-play] --peer [MOVES] [-- --windowed | --fullscreen]
+# (in play the peer's ball is fired, and fired again when lost).
 set -euo pipefail
 tools=$(cd "$(dirname "$0")" && pwd)
 peer=0 in_play=0
@@ -39,22 +40,32 @@ if [ "$peer" = 1 ]; then
   mode=$(peer_mode_of window measure_latency "${args[@]}") || exit 2
   HOME=$home xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
     set -euo pipefail
-    tool=$0 moves=$1 mode=$2 home=$3
+    tool=$0 moves=$1 mode=$2 home=$3 in_play=$6
     openbox >/dev/null 2>&1 &
     sleep 1
     . "$4"
     peer_binary=$5
     peer_start "$home" "$mode"
-    peer_goto serve || { peer_stop; exit 1; }
     # The peer puts the pointer back in the middle of its picture after each
     # move, so the warps left and right of the middle move its paddle there
     # and back.
     status=0
-    "$tool" "$peer_x" $(( peer_y + peer_paddle_top )) 640 "$peer_paddle_rows" $(( peer_x + 192 )) \
-      $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" || status=$?
+    if [ "$in_play" = 1 ]; then
+      # Its paddle does not follow the pointer to where it goes, so the whole
+      # width of the paddle'"'"'s lower rows is watched (a lost ball or a falling
+      # bonus crossing them counts too: a little in the peer'"'"'s favour).
+      peer_goto play || { peer_stop; exit 1; }
+      ( while sleep 0.5; do peer_serve_again || exit 0; done ) &
+      "$tool" "$peer_x" $(( peer_y + peer_paddle_top + peer_paddle_rows / 2 )) 640 $(( peer_paddle_rows / 2 )) \
+        $(( peer_x + 192 )) $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" 640 || status=$?
+    else
+      peer_goto serve || { peer_stop; exit 1; }
+      "$tool" "$peer_x" $(( peer_y + peer_paddle_top )) 640 "$peer_paddle_rows" $(( peer_x + 192 )) \
+        $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" || status=$?
+    fi
     peer_stop
     exit $status
-  ' "$tool" "$moves" "$mode" "$home" "$tools/peer.sh" "$binary"
+  ' "$tool" "$moves" "$mode" "$home" "$tools/peer.sh" "$binary" "$in_play"
   exit
 fi
 [ ${#args[@]} -eq 0 ] && args=(--windowed)

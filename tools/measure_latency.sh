@@ -50,19 +50,17 @@ if [ "$peer" = 1 ]; then
     # move, so the warps left and right of the middle move its paddle there
     # and back.
     status=0
+    state=serve top=$peer_paddle_top rows=$peer_paddle_rows box=0
     if [ "$in_play" = 1 ]; then
       # Its paddle does not follow the pointer to where it goes, so the whole
       # width of the paddle'"'"'s lower rows is watched (a lost ball or a falling
       # bonus crossing them counts too: a little in the peer'"'"'s favour).
-      peer_goto play || { peer_stop; exit 1; }
-      ( while sleep 0.5; do peer_serve_again || exit 0; done ) &
-      "$tool" "$peer_x" $(( peer_y + peer_paddle_top + peer_paddle_rows / 2 )) 640 $(( peer_paddle_rows / 2 )) \
-        $(( peer_x + 192 )) $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" 640 || status=$?
-    else
-      peer_goto serve || { peer_stop; exit 1; }
-      "$tool" "$peer_x" $(( peer_y + peer_paddle_top )) 640 "$peer_paddle_rows" $(( peer_x + 192 )) \
-        $(( peer_x + 448 )) $(( peer_y + 240 )) "$moves" || status=$?
+      state=play top=$(( peer_paddle_top + peer_paddle_rows / 2 )) rows=$(( peer_paddle_rows / 2 )) box=640
     fi
+    peer_goto $state || { peer_stop; exit 1; }
+    [ "$in_play" = 1 ] && ( while sleep 0.5; do peer_serve_again || exit 0; done ) &
+    "$tool" "$peer_x" $(( peer_y + top )) 640 "$rows" $(( peer_x + 192 )) $(( peer_x + 448 )) \
+      $(( peer_y + 240 )) "$moves" "$box" || status=$?
     peer_stop
     exit $status
   ' "$tool" "$moves" "$mode" "$home" "$tools/peer.sh" "$binary" "$in_play"
@@ -87,14 +85,13 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24
   # The paddle'"'"'s rows are the bottom fortieth of the picture (the picture
   # may be letterboxed: watch the whole width).
   strip=$(( H / 40 > 4 ? H / 40 : 4 ))
+  top=$(( Y + H - strip - 2 )) rows=$strip box=0
   if [ "$in_play" = 1 ]; then
     # The paddle (16 rows centred on row 473 of 480) below where a ball bounces.
-    top=$(( Y + H * 472 / 480 )) rows=$(( H * 6 / 480 ))
+    top=$(( Y + H * 472 / 480 )) rows=$(( H * 6 / 480 )) box=$(( W / 20 ))
     (while kill -0 $game 2>/dev/null; do xdotool click 1 2>/dev/null; sleep 0.4; done) &
-    "$tool" "$X" "$top" "$W" "$rows" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves" $(( W / 20 ))
-  else
-    "$tool" "$X" $(( Y + H - strip - 2 )) "$W" "$strip" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves"
   fi
+  "$tool" "$X" "$top" "$W" "$rows" $(( X + W * 3 / 10 )) $(( X + W * 7 / 10 )) $(( Y + H / 2 )) "$moves" "$box"
   kill $game 2>/dev/null || true
   wait $game 2>/dev/null || true
 ' "$binary" "$tool" "$moves" "$in_play" "${args[@]}"

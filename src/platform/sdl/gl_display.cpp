@@ -33,7 +33,7 @@ GlDisplay::GlDisplay(std::shared_ptr<SdlWindow> window, std::string& error)
   // and copy it into the window (for a driver whose back buffer misbehaves).
   renderer_.allowDirect(std::getenv("BRICKFALL_COPY_PRESENT") == nullptr);
   if (window_->mode() != WindowMode::Offscreen) {
-    window_->setRepaint([this] { showScreen(true); });
+    window_->setRepaint([this] { showScreen(true, true); });
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_->window(), &mode) == 0 && mode.refresh_rate > 0)
       refreshMs_ = 1000.0 / mode.refresh_rate;
@@ -71,7 +71,7 @@ void GlDisplay::setViewport(const Viewport& viewport) {
   renderer_.setViewport(viewport);
 }
 
-void GlDisplay::showScreen(bool whole) {
+void GlDisplay::showScreen(bool whole, bool onBeat) {
   window_->makeCurrent();
   renderer_.rasteriseShown();
   int width = 0, height = 0;
@@ -79,8 +79,7 @@ void GlDisplay::showScreen(bool whole) {
   const bool drawn = renderer_.present(width, height, whole);
   if (drawn) {
     window_->swap();
-    // A frame shown for the hand's sake keeps to no beat and moves none.
-    if (!forHand_) bookPresent();
+    if (onBeat) bookPresent();
   }
   checkBackBufferOnce(width, height);
   waiting_ = false;
@@ -95,7 +94,7 @@ void GlDisplay::checkBackBufferOnce(int width, int height) {
   if (renderer_.present(width, height, true)) window_->swap();
 }
 
-void GlDisplay::showScreenTimed() {
+void GlDisplay::showScreenTimed(bool onBeat) {
   // Each stage waits for the rasteriser, so its cost lands in its own line.
   int64_t wall = wallMicros(), cpu = processCpuMicros();
   auto stage = [&](FrameStage which) {
@@ -119,8 +118,7 @@ void GlDisplay::showScreenTimed() {
   stage(FrameStage::Present);
   if (drawn) {
     window_->swap();
-    // A frame shown for the hand's sake keeps to no beat and moves none.
-    if (!forHand_) bookPresent();
+    if (onBeat) bookPresent();
   }
   stage(FrameStage::Swap);
   checkBackBufferOnce(width, height);
@@ -144,14 +142,13 @@ void GlDisplay::flip() {
   bool shown = false;
   if (window_->mode() != WindowMode::Offscreen) {
     // Input read after this point belongs to the next frame.
-    forHand_ = std::exchange(answersHand_, false);
-    if (forHand_ || presentDue()) {
-      timed ? showScreenTimed() : showScreen(false);
+    const bool forHand = std::exchange(answersHand_, false);
+    if (forHand || presentDue()) {
+      timed ? showScreenTimed(!forHand) : showScreen(false, !forHand);
       shown = true;
     } else {
       waiting_ = true;
     }
-    forHand_ = false;
   }
   if (++flips_ % kFlipsBetweenTextureSweeps == 0) {
     window_->makeCurrent();
@@ -176,14 +173,14 @@ void GlDisplay::idle() {
   if (!waiting_ || renderer_.screenAhead() || !presentDue()) return;
   if (timingsEnabled()) {
     const int64_t wall = wallMicros(), cpu = processCpuMicros();
-    showScreenTimed();
+    showScreenTimed(true);
     countPresent();
     // Shown late, but counted with the frame it belongs to; not as game time.
     lastFlipWall_ += wallMicros() - wall;
     lastFlipCpu_ += processCpuMicros() - cpu;
     return;
   }
-  showScreen(false);
+  showScreen(false, true);
 }
 
 void GlDisplay::hideMouse() {

@@ -46,9 +46,11 @@ class GlDisplay : public Display {
  private:
   // Rasterises the frames ended so far, draws the screen (or with `whole`
   // false only what changed) into the window, letterboxed, and swaps.
-  void showScreen(bool whole);
+  // A frame shown `onBeat` books the next refresh; one shown for the hand's
+  // sake keeps to no beat and moves none.
+  void showScreen(bool whole, bool onBeat);
   // showScreen, waiting for each stage and adding its cost to the --timings report.
-  void showScreenTimed();
+  void showScreenTimed(bool onBeat);
   // True when a frame may be shown now: one display refresh after the last swap.
   bool presentDue() const;
   // A swap happened: the next frame waits for the next refresh. Frames that
@@ -64,7 +66,6 @@ class GlDisplay : public Display {
   // The frame being drawn read new input: it is shown at its flip, whatever
   // the refresh's beat (which it leaves as it is).
   bool answersHand_ = false;
-  bool forHand_ = false;  // set while flip shows such a frame
   int64_t lastFlipWall_ = 0, lastFlipCpu_ = 0;
   std::shared_ptr<SdlWindow> window_;
   GlRenderer renderer_;

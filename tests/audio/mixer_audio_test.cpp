@@ -83,16 +83,27 @@ TEST_F(MixerAudioTest, BeforeInitEverythingIsSilentAndLoadsFail) {
   audio_.close();
 }
 
-TEST(MixerAudioNoDevice, InitFailsAndEveryOperationIsANoOp) {
+// Without a device the game plays in silence, but its files get the handles a
+// device would give them (the game keeps them in its state, which a journal's
+// hashes cover), and a bad file still gets none.
+TEST(MixerAudioNoDevice, InitFailsLoadsStillGiveTheirHandlesAndNothingSounds) {
   DriverScope driver("no-such-audio-driver");
-  auto audio = makeMixerAudio();
-  EXPECT_EQ(audio->init(44000, 256), 0);
-  EXPECT_EQ(audio->loadSample(dataFile("sound/pop.ogg")), 0);
-  EXPECT_EQ(audio->loadSong(dataFile("music/zr_earth.xm")), 0);
+  MixerAudio audio;
+  EXPECT_EQ(audio.init(44000, 256), 0);
+  EXPECT_TRUE(audio.isSilent());
+  EXPECT_EQ(audio.loadSample(dataFile("sound/pop.ogg")), 1);
+  EXPECT_EQ(audio.loadSample(dataFile("sound/no-such.ogg")), 0);
+  EXPECT_EQ(audio.loadSample(test::scratchFile("noise.ogg", std::vector<char>(4000, 'x'))), 0);
+  EXPECT_EQ(audio.loadSample(dataFile("sound/explosion.ogg")), 2);
+  EXPECT_EQ(audio.loadSong(dataFile("music/zr_earth.xm")), 1);
+  EXPECT_EQ(audio.loadSong(test::scratchFile("noise.xm", std::vector<char>(4000, 'x'))), 0);
   for (const auto& [name, operation] : kOperations)
-    for (int handle : {0, 1, 7}) operation(*audio, handle);
-  audio->close();
-  audio->close();
+    for (int handle : {0, 1, 7}) operation(audio, handle);
+  EXPECT_EQ(audio.playingChannels(), 0);
+  audio.close();
+  EXPECT_FALSE(audio.isSilent());
+  EXPECT_EQ(audio.loadSample(dataFile("sound/pop.ogg")), 0);
+  audio.close();
 }
 
 TEST_F(MixerAudioTest, OpensAtAStandardRateWithABoundedChannelCount) {

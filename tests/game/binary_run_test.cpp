@@ -179,6 +179,24 @@ Outcome runBrickfall(const std::string& args, const std::string& startIn = "") {
   return outcome;
 }
 
+// The sound device is no part of the game: a game recorded in a window on a
+// machine without one verifies like any other (the sample and song handles the
+// game keeps are the same with or without a device).
+TEST(BinaryRun, AGameRecordedWithoutASoundDeviceVerifies) {
+  const fs::path dir = fs::temp_directory_path() / ("brickfall-binary-nosound-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string journal = (dir / "g.rec").string();
+  const std::string command = "cd '" + dir.string() + "' && XDG_CONFIG_HOME=. XDG_DATA_HOME=. " +
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-audio-driver '" +
+                              BRICKFALL_BINARY + "' --windowed --autoplay --seed 3 --frames 200 --data '" +
+                              BRICKFALL_DATA_DIR + "' --record g.rec > run.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Outcome verified = runBrickfall("--verify '" + journal + "'");
+  EXPECT_EQ(verified.code, 0) << verified.output;
+  EXPECT_NE(verified.output.find("every state hash matched (200)"), std::string::npos) << verified.output;
+  fs::remove_all(dir);
+}
+
 TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
   const fs::path dir = fs::temp_directory_path() / ("brickfall-binary-replay-" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -82,6 +82,7 @@ int MixerAudio::init(int mixRate, int channels) {
   quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reportNoSound();
+    silent_ = true;
     return 0;
   }
   // A WAV file whose data stops short is refused rather than played in part.
@@ -94,8 +95,10 @@ int MixerAudio::init(int mixRate, int channels) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlAudioStarted_ = false;
     reportNoSound();
+    silent_ = true;
     return 0;
   }
+  silent_ = false;
   rate_ = rate;
   channels_ = Mix_AllocateChannels(std::clamp(channels, 1, kMaxChannels));
   Mix_Volume(-1, effectChannelVolume_);
@@ -109,6 +112,11 @@ int MixerAudio::init(int mixRate, int channels) {
 }
 
 void MixerAudio::close() {
+  if (silent_) {
+    std::lock_guard<std::mutex> guard(songLock_);
+    songs_.clear();
+    silent_ = false;
+  }
   if (open_) {
     Mix_HookMusic(nullptr, nullptr);
     Mix_SetPostMix(nullptr, nullptr);
@@ -131,7 +139,7 @@ void MixerAudio::close() {
 }
 
 int MixerAudio::loadSample(const std::string& path) {
-  if (!open_) return 0;
+  if (!open_ && !silent_) return 0;
   std::vector<char> bytes;
   if (!readWholeFile(path, kMaxSampleFileBytes, bytes) || bytes.empty()) return 0;
   // Only Ogg Vorbis and WAV: SDL_mixer would also decode a whole music file
@@ -142,6 +150,8 @@ int MixerAudio::loadSample(const std::string& path) {
   if (isOggStream(bytes) ? !oggStreamIntact(bytes) || !playable(oggVorbisSeconds(bytes))
                          : !isWaveFile(bytes))
     return 0;
+  // Without a device the sample is not decoded: its handle plays nothing.
+  if (silent_) return nextSample_++;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return 0;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
@@ -181,13 +191,16 @@ void MixerAudio::frameShown(int framesShown) {
 }
 
 int MixerAudio::loadSong(const std::string& path) {
-  if (!open_) return 0;
+  if (!open_ && !silent_) return 0;
+  // Without a device the song is still parsed (a damaged module gets no handle
+  // either way) and kept, but never mixed.
+  const int rate = open_ ? rate_ : kAheadRate;
   std::unique_ptr<ModuleSong> song;
   if (std::optional<std::unique_ptr<ModuleSong>> ahead = songsAhead().take(path)) {
     song = std::move(*ahead);
-    if (song) song->setSampleRate(rate_);
+    if (song) song->setSampleRate(rate);
   } else {
-    song = ModuleSong::fromFile(path, rate_);
+    song = ModuleSong::fromFile(path, rate);
   }
   if (!song) return 0;
   std::lock_guard<std::mutex> guard(songLock_);

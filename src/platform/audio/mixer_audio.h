@@ -35,7 +35,10 @@ class MixerAudio final : public Audio {
   ~MixerAudio() override;
 
   // Opens the device at the standard rate nearest mixRate. 1 on success, 0 when
-  // no device could be opened (every operation is then a silent no-op).
+  // no device could be opened: the game then plays in silence, and the files
+  // still load to the handles they would get with a device (checked the same
+  // way, never decoded), so the game's state does not depend on the machine's
+  // sound and a game recorded without it replays and verifies.
   int init(int mixRate, int channels) override;
   // Stops everything, frees every sample and song, closes the device.
   void close() override;
@@ -59,6 +62,8 @@ class MixerAudio final : public Audio {
 
   // For tests and tools -------------------------------------------------------
   bool isOpen() const { return open_; }
+  // Init found no device: loads give handles, nothing sounds.
+  bool isSilent() const { return silent_; }
   int mixRate() const { return rate_; }
   int channelCount() const { return channels_; }
   // Channels sounding now.
@@ -74,6 +79,7 @@ class MixerAudio final : public Audio {
   void mixMusic(short* out, int frames);
 
   bool open_ = false;
+  bool silent_ = false;
   bool sdlAudioStarted_ = false;
   int rate_ = 0;
   int channels_ = 0;

@@ -252,6 +252,29 @@ TEST_F(MixerAudioTest, PauseHoldsTheSongAndResumeContinues) {
   EXPECT_FALSE(audio_.songPlaying(song));
 }
 
+// Each game a person watches loads the game's samples again: every load gets
+// a handle of its own, but an unchanged file is decoded once.
+TEST_F(MixerAudioTest, LoadingAFileAgainGivesANewHandleAndDecodesItOnlyIfItChanged) {
+  ASSERT_EQ(audio_.init(44000, 256), 1);
+  const int first = audio_.loadSample(dataFile("sound/pop.ogg"));
+  const int again = audio_.loadSample(dataFile("sound/pop.ogg"));
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(again, first + 1);
+  EXPECT_EQ(audio_.decodedSamples(), 1u);
+  audio_.playSample(first);
+  audio_.playSample(again);
+  EXPECT_EQ(audio_.playingChannels(), 2);
+
+  const std::string tone = test::scratchFile("changing.wav", test::waveFile(4000));
+  const int shortTone = audio_.loadSample(tone);
+  test::scratchFile("changing.wav", test::waveFile(8000));
+  const int longTone = audio_.loadSample(tone);
+  EXPECT_GT(audio_.sampleFrames(shortTone), 0);
+  EXPECT_EQ(audio_.sampleFrames(longTone), 2 * audio_.sampleFrames(shortTone));
+  EXPECT_EQ(audio_.decodedSamples(), 2u);
+  audio_.close();
+}
+
 TEST_F(MixerAudioTest, CloseForgetsEveryHandle) {
   ASSERT_EQ(audio_.init(44000, 256), 1);
   int sample = audio_.loadSample(dataFile("sound/pop.ogg"));

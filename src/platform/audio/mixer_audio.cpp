@@ -121,8 +121,8 @@ void MixerAudio::close() {
     Mix_HookMusic(nullptr, nullptr);
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
-    for (auto& [handle, chunk] : samples_) Mix_FreeChunk(chunk);
     samples_.clear();
+    loadedFiles_.clear();
     {
       std::lock_guard<std::mutex> guard(songLock_);
       songs_.clear();
@@ -152,17 +152,22 @@ int MixerAudio::loadSample(const std::string& path) {
     return 0;
   // Without a device the sample is not decoded: its handle plays nothing.
   if (silent_) return nextSample_++;
+  auto loaded = loadedFiles_.find(path);
+  if (loaded != loadedFiles_.end() && loaded->second.bytes == bytes) {
+    const int handle = nextSample_++;
+    samples_[handle] = loaded->second.chunk;
+    return handle;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return 0;
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-  if (chunk == nullptr) return 0;
-  if (chunk->alen == 0) {
-    Mix_FreeChunk(chunk);
-    return 0;
-  }
-  Mix_VolumeChunk(chunk, kEffectVolume / kHeadroom);
-  int handle = nextSample_++;
+  std::shared_ptr<Mix_Chunk> chunk(Mix_LoadWAV_RW(rw, 1), [](Mix_Chunk* c) {
+    if (c != nullptr) Mix_FreeChunk(c);
+  });
+  if (chunk == nullptr || chunk->alen == 0) return 0;
+  Mix_VolumeChunk(chunk.get(), kEffectVolume / kHeadroom);
+  const int handle = nextSample_++;
   samples_[handle] = chunk;
+  loadedFiles_[path] = LoadedFile{std::move(bytes), std::move(chunk)};
   return handle;
 }
 
@@ -170,7 +175,7 @@ void MixerAudio::playSample(int sample) {
   if (!open_) return;
   auto found = samples_.find(sample);
   if (found == samples_.end()) return;
-  int channel = Mix_PlayChannel(-1, found->second, 0);
+  int channel = Mix_PlayChannel(-1, found->second.get(), 0);
   if (channel < 0) {
     // Every channel is busy: the sound started longest ago gives way. (SDL_mixer's
     // own oldest-channel query counts in milliseconds and cannot split ties.)
@@ -178,7 +183,7 @@ void MixerAudio::playSample(int sample) {
     for (int i = 1; i < channels_; ++i)
       if (startOrder_[i] < startOrder_[channel]) channel = i;
     Mix_HaltChannel(channel);
-    channel = Mix_PlayChannel(channel, found->second, 0);
+    channel = Mix_PlayChannel(channel, found->second.get(), 0);
   }
   if (channel >= 0 && channel < channels_) startOrder_[channel] = ++starts_;
 }
@@ -243,6 +248,11 @@ void MixerAudio::freeSong(int song) {
     songs_.erase(found);
   }
   // Destroyed here, outside the lock, so the audio thread is not held up.
+}
+
+int MixerAudio::sampleFrames(int sample) const {
+  const auto found = samples_.find(sample);
+  return found == samples_.end() ? 0 : static_cast<int>(found->second->alen / 4);
 }
 
 int MixerAudio::playingChannels() const { return open_ ? Mix_Playing(-1) : 0; }

@@ -43,7 +43,7 @@ class MixerAudio final : public Audio {
   // Stops everything, frees every sample and song, closes the device.
   void close() override;
   // Ogg Vorbis or WAV. Handle > 0, or 0 when closed, missing, of another
-  // format, corrupt or truncated.
+  // format, corrupt or truncated. Every load gets a handle of its own.
   int loadSample(const std::string& path) override;
   // On a free channel, else on the channel whose sound started longest ago.
   void playSample(int sample) override;
@@ -66,6 +66,10 @@ class MixerAudio final : public Audio {
   bool isSilent() const { return silent_; }
   int mixRate() const { return rate_; }
   int channelCount() const { return channels_; }
+  // Sounds held decoded (loads of one unchanged file share one), and the
+  // length of a handle's sound in frames (0 for none).
+  size_t decodedSamples() const { return loadedFiles_.size(); }
+  int sampleFrames(int sample) const;
   // Channels sounding now.
   int playingChannels() const;
   // Seconds into the song, or -1 for an unknown handle.
@@ -85,7 +89,14 @@ class MixerAudio final : public Audio {
   int channels_ = 0;
   int nextSample_ = 1;
   int nextSong_ = 1;
-  std::map<int, Mix_Chunk*> samples_;
+  // Every handle's sound; a file loaded again with the same bytes (each game
+  // a person watches loads the game's samples again) shares the first load's.
+  std::map<int, std::shared_ptr<Mix_Chunk>> samples_;
+  struct LoadedFile {
+    std::vector<char> bytes;
+    std::shared_ptr<Mix_Chunk> chunk;
+  };
+  std::map<std::string, LoadedFile> loadedFiles_;
   // Per channel, when its sound was started (a running count of starts).
   std::vector<uint64_t> startOrder_;
   uint64_t starts_ = 0;

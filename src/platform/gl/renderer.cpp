@@ -83,13 +83,11 @@ bool GlRenderer::init(gl::ProcLoader loader, int screenWidth, int screenHeight,
 bool GlRenderer::buildFramebuffer(std::string& error) {
   api_.GenTextures(1, &screenTexture_);
   api_.BindTexture(GL_TEXTURE_2D, screenTexture_);
-  // Unsized, so the driver may keep the pixels in the order they are given
-  // (blue first). Mesa's software rasteriser has a much cheaper path for
-  // simple textured quads drawn into such a buffer, as a window's own is: a
-  // full-screen game in play costs a tenth or more less, and the turning
-  // field and motion blur the most. Its rounding differs from the general
-  // path's in a pixel or two a frame.
-  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+  // Sized RGBA8. (An unsized format from blue-first pixels would let Mesa's
+  // software rasteriser draw simple quads into it on its cheaper path, a sixth
+  // less CPU full screen in play, but that path rounds differently at a few
+  // pixels a frame, and the picture must stay exactly as it is.)
+  api_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                   nullptr);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   api_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -112,26 +112,23 @@ int MixerAudio::init(int mixRate, int channels) {
 }
 
 void MixerAudio::close() {
-  if (silent_) {
-    std::lock_guard<std::mutex> guard(songLock_);
-    songs_.clear();
-    silent_ = false;
-  }
   if (open_) {
     Mix_HookMusic(nullptr, nullptr);
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     samples_.clear();
     loadedFiles_.clear();
-    {
-      std::lock_guard<std::mutex> guard(songLock_);
-      songs_.clear();
-    }
     Mix_CloseAudio();
     open_ = false;
     rate_ = 0;
     channels_ = 0;
   }
+  {
+    // Songs are kept while silent too; the music hook is gone by now.
+    std::lock_guard<std::mutex> guard(songLock_);
+    songs_.clear();
+  }
+  silent_ = false;
   if (sdlAudioStarted_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdlAudioStarted_ = false;

@@ -71,7 +71,7 @@ void journal(bf::JournalWriter& writer, const Recorded& game, size_t& f, size_t 
 void BM_JournalWriterFrame(benchmark::State& st) {
   const Recorded& game = recorded();
   bf::JournalWriter writer;
-  writer.openInMemory(7, std::vector<std::string>(26, "variable"));
+  writer.openInMemory(7, bf::JournalPlayerKind::Unknown, std::vector<std::string>(26, "variable"));
   size_t f = 0;
   journal(writer, game, f, 50000);
   const double heldBefore = double(writer.bytesHeld()), textBefore = double(writer.textBytes());
@@ -81,7 +81,7 @@ void BM_JournalWriterFrame(benchmark::State& st) {
   st.counters["textBytesPerFrame"] = (double(writer.textBytes()) - textBefore) / 250000;
   st.counters["bytesHeldPerFrame"] = (double(writer.bytesHeld()) - heldBefore) / 250000;
   bf::JournalWriter fresh;
-  fresh.openInMemory(7, {});
+  fresh.openInMemory(7, bf::JournalPlayerKind::Unknown, {});
   st.counters["bytesHeldAtStart"] = double(fresh.bytesHeld());
   for (auto _ : st) journal(writer, game, f, 1);
 }
@@ -91,7 +91,7 @@ BENCHMARK(BM_JournalWriterFrame)->Unit(benchmark::kNanosecond);
 void BM_DeflateFrameLine(benchmark::State& st) {
   const Recorded& game = recorded();
   bf::JournalWriter writer;
-  writer.openInMemory(7, {});
+  writer.openInMemory(7, bf::JournalPlayerKind::Unknown, {});
   std::vector<std::string> lines;
   // The lines as the writer makes them, taken from a snapshot of it.
   for (size_t f = 0; f < game.frames.size(); ++f) {

@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
 
   // The player's settings, read before the window opens; the command line has
   // the last word. Headless runs neither read nor write them.
-  const std::string settingsPath = cli.headless ? "" : bf::defaultSettingsPath();
+  // A replay shows the viewer another player's keys: it writes none of the viewer's files.
+  const std::string settingsPath = cli.headless || !cli.replay.empty() ? "" : bf::defaultSettingsPath();
   std::string settingsWarning;
   bf::Settings settings = bf::loadSettings(settingsPath, settingsWarning);
   if (!settingsWarning.empty()) std::fprintf(stderr, "%s\n", settingsWarning.c_str());
@@ -309,6 +310,8 @@ int main(int argc, char** argv) {
   bf::PlayerExtras extras;
   extras.settings = settings;
   extras.settingsPath = settingsPath;
+  // A replay's F11 is the recorded player's: the viewer's screen stays as it is.
+  extras.screenSwitches = cli.replay.empty();
 
   // A damaged journal is reported before any window opens.
   bf::GameReplay replay;
@@ -336,6 +339,8 @@ int main(int argc, char** argv) {
     if (!cli.headless) bf::startSongPrefetch();
   }
   if (!installChosenServices(cli, error)) return fail(error);
+  // The program's own audio, under the handle numbering of each game.
+  const std::shared_ptr<bf::Audio> programAudio = bf::services().audio;
 
   if (cli.autoplay) {
     // The built-in player stands in for the mouse; keys still reach the game.
@@ -353,24 +358,25 @@ int main(int argc, char** argv) {
 
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.
+  // The --record file holds the whole run, every game in it.
   bf::GameRecording recording;
   const bool recordingGame = !recordPath.empty() && !cli.testScene;
-  if (recordingGame && !recording.start(recordPath, options.seed, error)) return fail(error);
-  // A person's games are journaled as they are played (in memory, or in the
-  // --record file), so a game that makes the table can be kept with it. In a
-  // demo the journal begins when the person takes over.
-  bf::GameRecording memoryRecording;
-  bf::GameRecording& keeper = recordingGame ? recording : memoryRecording;
+  const bf::JournalPlayerKind whoPlays =
+      cli.autoplay || cli.demo ? bf::JournalPlayerKind::BuiltIn : bf::JournalPlayerKind::Person;
+  if (recordingGame && !recording.start(recordPath, options.seed, whoPlays, error)) return fail(error);
+  // A person's games are journaled as they are played, in memory, each game
+  // in a journal of its own, so a game that makes the table is kept with its
+  // own journal alone. In a demo the journal begins when the person takes over.
+  bf::GameRecording keeper;
   const bool keepGames = personPlays && !cli.testScene;
-  if (keepGames && !recordingGame) memoryRecording.startInMemory(options.seed, !cli.demo);
+  if (keepGames) keeper.startInMemory(options.seed, bf::JournalPlayerKind::Person, !cli.demo);
   if (keepGames) {
     extras.gameJournal = [&keeper] { return keeper.snapshot(); };
-    extras.onNewGame = [&keeper, &extras, &cli, &dailyDate] {
+    extras.onNewGame = [&keeper, &extras, &cli, &dailyDate, &programAudio] {
       if (cli.demo && !keeper.keeping() && !extras.scoresPath.empty()) {
         // The game taken over from the demo: its journal starts here, and its
         // pictures and sounds are numbered as in a program that starts with it.
-        bf::setAsideImageHandles();
-        bf::services().audio = std::make_shared<bf::FreshNumberingAudio>(bf::services().audio, true);
+        bf::numberHandlesAfresh(programAudio);
         keeper.begin(std::nullopt);
       }
       extras.firstOfDay = !dailyDate.empty() && !extras.scoresPath.empty() &&
@@ -381,6 +387,14 @@ int main(int argc, char** argv) {
       watchEntry(entry, table, watchSource, extras);
     };
   }
+  // Each game played again is a game of its own, with its own journal; a
+  // journal from before that replays its games as they were played then.
+  if (!replaying || replay.freshGames()) {
+    options.beforeFreshGame = [&] {
+      bf::numberHandlesAfresh(programAudio);
+      if (keepGames) keeper.begin(std::nullopt);
+    };
+  }
   if (replaying) {
     replay.install(!cli.headless);
     options.seed = replay.seed();
@@ -389,7 +403,7 @@ int main(int argc, char** argv) {
   }
   options.afterFrame = [&]() {
     if (recordingGame) recording.frameEnd();
-    if (keepGames && !recordingGame) memoryRecording.frameEnd();
+    if (keepGames) keeper.frameEnd();
     if (!replaying) confinePointerWhilePlaying();
     return !replaying || replay.frameEnd();
   };
@@ -416,7 +430,7 @@ int main(int argc, char** argv) {
   extras.applySoundSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
              : cli.demo   ? bf::runDemo(options, extras, [&] {
-                                if (keepGames) memoryRecording.frameEnd();
+                                if (keepGames) keeper.frameEnd();
                                 confinePointerWhilePlaying();
                                 return true;
                               })

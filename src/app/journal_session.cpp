@@ -3,11 +3,20 @@
 #include "platform/stop_signals.h"
 
 #include "app/state_hash.h"
+#include "platform/image.h"
+#include "platform/watch.h"
 #include "platform/outside_text.h"
 #include "platform/services.h"
 #include "state/game_state.h"
 
 namespace bf {
+
+void numberHandlesAfresh(const std::shared_ptr<Audio>& programAudio, bool closes) {
+  // The handles of the game before go; their pictures stay loaded, and a
+  // picture or sound loaded again is the one already held.
+  setAsideImageHandles();
+  services().audio = std::make_shared<FreshNumberingAudio>(programAudio, closes);
+}
 
 // Recording ----------------------------------------------------------------------
 
@@ -32,21 +41,24 @@ void GameRecording::install() {
 }
 
 bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
-                          std::string& error) {
+                          JournalPlayerKind player, std::string& error) {
+  player_ = player;
   writer_ = std::make_shared<JournalWriter>();
-  if (!writer_->open(path, seed, variableNames(), error)) return false;
+  if (!writer_->open(path, seed, player, variableNames(), error)) return false;
   install();
   return true;
 }
 
-void GameRecording::startInMemory(std::optional<int64_t> seed, bool beginNow) {
+void GameRecording::startInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
+                                  bool beginNow) {
+  player_ = player;
   writer_ = std::make_shared<JournalWriter>();
   install();
   if (beginNow) begin(seed);
 }
 
 void GameRecording::begin(std::optional<int64_t> seed) {
-  writer_->openInMemory(seed, variableNames());
+  writer_->openInMemory(seed, player_, variableNames());
   frames_ = 0;
   endDigests_.clear();
 }

@@ -12,16 +12,25 @@
 
 namespace bf {
 
+// Numbers the picture and sound handles from 1 again, as a program that
+// starts now numbers them, the sounds through `programAudio` (the program's
+// own audio service): what a game started again as a game of its own needs
+// before it asks anything, since a game's state holds its handles. `closes`:
+// closing the game's audio closes the program's.
+void numberHandlesAfresh(const std::shared_ptr<Audio>& programAudio, bool closes = true);
+
 class GameRecording {
  public:
   // Wraps the installed Input and Clock (the last installed, an autoplayer
   // included) in recorders. False with a one-line reason when `path` cannot be written.
-  bool start(const std::string& path, std::optional<int64_t> seed, std::string& error);
+  bool start(const std::string& path, std::optional<int64_t> seed, JournalPlayerKind player,
+             std::string& error);
   // Wraps them the same way for a journal kept in memory only (a person's
   // games, kept with the table when they make it). With `begin` false
   // nothing is kept until begin() (a demo's games are not the person's).
-  void startInMemory(std::optional<int64_t> seed, bool begin = true);
-  // Starts the journal afresh from here (the game a person takes over from the demo).
+  void startInMemory(std::optional<int64_t> seed, JournalPlayerKind player, bool begin = true);
+  // Starts the journal afresh from here: a game that begins now (played
+  // again, or taken over from the demo) has a journal of its own.
   void begin(std::optional<int64_t> seed);
   bool keeping() const { return writer_ && writer_->isOpen(); }
   // The frames journaled so far.
@@ -41,6 +50,7 @@ class GameRecording {
  private:
   void install();
   std::shared_ptr<JournalWriter> writer_;
+  JournalPlayerKind player_ = JournalPlayerKind::Unknown;
   int frames_ = 0;
   // The variables' digests at the end of the last game-over frame: a
   // snapshot is taken while the game-over screen is up.
@@ -52,6 +62,9 @@ class GameReplay {
   // Reads the journal; false with "FILE:LINE: reason".
   bool load(const std::string& path, std::string& error);
   std::optional<int64_t> seed() const { return player_->journal().seed; }
+  const Journal& journal() const { return player_->journal(); }
+  // Each game played again in it starts afresh (see journal.h).
+  bool freshGames() const { return journal().version >= kJournalVersionFreshGames; }
   int recordedFrames() const { return int(player_->journal().frameCount); }
   // Puts the replaying Input and Clock in place of the installed ones. With
   // `live`, the installed ones stay behind them to keep a window responsive and paced.

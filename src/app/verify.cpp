@@ -5,44 +5,90 @@
 #include "app/journal_session.h"
 #include "game/player_hooks.h"
 #include "game/run.h"
+#include "platform/outside_text.h"
+#include "platform/services.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
 namespace bf {
+namespace {
+
+std::string whoPlayed(JournalPlayerKind kind) {
+  switch (kind) {
+    case JournalPlayerKind::Person: return "played by a person";
+    case JournalPlayerKind::BuiltIn: return "played by the built-in player";
+    case JournalPlayerKind::Unknown: break;
+  }
+  return "player not recorded";
+}
+
+}  // namespace
 
 int verifyJournal(const std::string& path) {
   GameReplay replay;
   std::string error;
   if (!replay.load(path, error)) {
-    std::fprintf(stderr, "brickfall: %s\n", error.c_str());
+    std::fprintf(stderr, "brickfall: %s\n", shownText(error, kMessageShownMax).c_str());
     return 1;
   }
+  const Journal& journal = replay.journal();
   replay.install(false);
   // The game's extras as any replay has them: they keep nothing, and answer
   // what the recorded game was asked from the journal.
   PlayerExtras extras;
+  // The figures are the last game's own: a journal of a whole run (a --record
+  // file, or a game kept before games had journals of their own) may hold
+  // several, one after another.
+  int games = 0;
+  int gameStartFrame = 0;
+  int frames = 0;
+  int livesBefore = 0;
+  int livesLost = 0;
+  extras.onNewGame = [&] {
+    ++games;
+    gameStartFrame = frames;
+    livesLost = 0;
+    return frames;
+  };
   installPlayerHooks(&extras);
 
   RunOptions options;
   options.seed = replay.seed();
   options.maxFrames = replay.recordedFrames();
-  int livesBefore = 0;
-  int livesLost = 0;
+  if (replay.freshGames()) options.beforeFreshGame = [] { numberHandlesAfresh(services().audio); };
   options.frameStart = [&] { livesBefore = game().lives; };
   options.afterFrame = [&] {
+    ++frames;
     if (game().lives < livesBefore) livesLost += livesBefore - game().lives;
     return replay.frameEnd();
   };
   const int code = runGame(options);
   const bool matched = replay.finish() && code == 0;
   const GameState& g = game();
-  const std::string seed = std::to_string(g.seed);
-  std::printf("%s: seed %s, %d frames, score %d, level %d, lives lost %d, %s\n", path.c_str(),
-              seed.c_str(), replay.frames(), g.score, g.level, livesLost,
-              matched ? ("every state hash matched (" + std::to_string(replay.frames()) + ")").c_str()
-                      : ("NOT VERIFIED: " + replay.report()).c_str());
+  std::string outcome;
+  if (!matched) {
+    outcome = "NOT VERIFIED: " + replay.report();
+  } else if (journal.frameCount == 0) {
+    // Nothing was played, so nothing could be compared.
+    outcome = "NOT VERIFIED: the journal has no frames, so no state hash to compare";
+  } else if (!journal.lastCheck) {
+    outcome = "every frame's state hash matched (" + std::to_string(replay.frames()) +
+              "); the journal has no check lines, so the variables were never compared one by one";
+  } else {
+    outcome = "every state hash matched (" + std::to_string(replay.frames()) + ")";
+  }
+  const bool verified = matched && journal.frameCount > 0;
+  const std::string which =
+      games > 1 ? ", the last of " + std::to_string(games) + " games in the journal (from frame " +
+                      std::to_string(gameStartFrame + 1) + ")"
+                : "";
+  std::printf("%s: seed %lld, %d frames, score %d, level %d, lives lost %d, %s%s, %s\n",
+              shownText(path, kPathShownMax).c_str(), static_cast<long long>(g.seed),
+              replay.frames() - gameStartFrame, g.score, g.level, livesLost,
+              whoPlayed(journal.player).c_str(), which.c_str(),
+              shownText(outcome, kMessageShownMax).c_str());
   installPlayerHooks(nullptr);
-  return matched ? 0 : 1;
+  return verified ? 0 : 1;
 }
 
 }  // namespace bf

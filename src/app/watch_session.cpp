@@ -141,6 +141,8 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     RunOptions options;
     options.seed = replay.seed();
     options.maxFrames = total;
+    if (replay.freshGames())
+      options.beforeFreshGame = [&aside] { numberHandlesAfresh(aside.services.audio, false); };
     options.afterFrame = [&]() {
       ++frames;
       if (!replay.frameEnd()) {

@@ -48,7 +48,8 @@ int runGame(const RunOptions& options) {
 
     stopMusic();
     if (playerHooks().playAgain() && !appQuitRequested()) {
-      if (!startNewGame()) return finish(options, frames, 1);
+      if (options.beforeFreshGame) options.beforeFreshGame();
+      if (!(options.beforeFreshGame ? startGameAfresh() : startNewGame())) return finish(options, frames, 1);
       continue;
     }
     // A closed window ends the game even in the frame that cleared the level.

@@ -19,6 +19,10 @@ struct RunOptions {
   // Called once when a run that got past its start-up ends, with the frames
   // it ran (state dumps); false turns the exit code into 1.
   std::function<bool(int frames)> runEnd;
+  // When set, a game played again starts as a game of its own (startGameAfresh):
+  // this is called first, before the new game asks anything, to number the
+  // picture and sound handles from 1 again and to begin the new game's journal.
+  std::function<void()> beforeFreshGame;
 };
 
 // Runs the game until the player leaves (or maxFrames is reached). Returns the

@@ -105,9 +105,15 @@ void reportMissingPicture(const std::string& path) {
   std::fprintf(stderr, "brickfall: cannot load picture %s\n", path.c_str());
 }
 
-int startUp(std::optional<int64_t> seed) {
+bool startGameAfresh() {
+  resetGame();
+  playerHooks().newGame();
+  return startUp(std::nullopt, true) == 0 && beginLevel();
+}
+
+int startUp(std::optional<int64_t> seed, bool screenOpen) {
   GameState& g = game();
-  if (!openScreen(640, 480, 32, 60, 0)) {
+  if (!screenOpen && !openScreen(640, 480, 32, 60, 0)) {
     std::fprintf(stderr, "brickfall: no display could be opened\n");
     return 1;
   }
@@ -116,8 +122,10 @@ int startUp(std::optional<int64_t> seed) {
   setMaskColor(255, 0, 255);
   g.seed = seed ? *seed : newGameSeed();
   seedRandom(g.seed);
-  FSOUND_Init(44000, 256, 0);
-  onExit(FSOUND_Close);
+  if (!screenOpen) {
+    FSOUND_Init(44000, 256, 0);
+    onExit(FSOUND_Close);
+  }
 
   g.brickGrid = {};
   g.patternGrid = {};

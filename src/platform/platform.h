@@ -141,6 +141,9 @@ constexpr int kFactFreshSeed = 2;
 constexpr int kFactEscapeToTable = 3;
 // The game-over table takes Up, Down, W and clicks on its rows (games kept with the table can be watched).
 constexpr int kFactTableKeys = 4;
+// F11 or Alt+Enter: whether the switch between full screen and window worked
+// (the value asked for is the switch's own result; a replay answers as recorded).
+constexpr int kFactScreenSwitched = 5;
 
 // Time -----------------------------------------------------------------------
 

@@ -24,6 +24,7 @@ class PlayerExtras final : public PlayerHooks {
   std::string defaultName;   // offered for a new entry
   Settings settings;
   std::string settingsPath;  // "" keeps the settings for this run only
+  bool screenSwitches = false;  // F11 switches this program's screen (not in replays and watches)
   bool showHints = false;    // a person's game: what to do first is shown until done
   std::string dailyDate;     // the daily game's date (YYYY-MM-DD), "" for other games
   bool firstOfDay = false;   // this game is the player's first daily game of its day

@@ -91,7 +91,9 @@ void PlayerExtras::keysStep() {
     showNote("Volume " + std::to_string(settings.volume) + " %");
   }
   if (screen) {
-    if (setFullScreen(!settings.fullScreen)) {
+    // Journaled: a replay, whose window does not switch, goes on as the recorded game did.
+    const bool switched = screenSwitches && setFullScreen(!settings.fullScreen);
+    if (outsideFact(kFactScreenSwitched, switched ? 1 : 0) != 0) {
       settings.fullScreen = !settings.fullScreen;
       showNote(settings.fullScreen ? "Full screen" : "Window");
     }

@@ -246,16 +246,16 @@ class PersonsGamesTest : public HeadlessGameTest {
 };
 
 // Two games of one run, each served with the paddle far right so the balls
-// are lost, each entering the table; on the second game's table the first
-// game's row is watched (the run's journal from its start) and then the
-// second's (its earlier game runs unseen first). Each watch plays its game to
-// the end with every state hash matching, and the game in play goes on as if
+// are lost, each entering the table with a journal of its own game alone; on
+// the second game's table the first game's row is watched and then the
+// second's, each from its own first frame. Each watch plays its game to the
+// end with every state hash matching, and the game in play goes on as if
 // nothing had happened; the files are as they were.
 TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMiddleOfAnother) {
   const std::string scores = (folder / "scores").string();
   const WatchSource source{headless.input, headless.clock, false, true};
   GameRecording recording;
-  recording.startInMemory(5);
+  recording.startInMemory(5, JournalPlayerKind::Person);
   // The game played again is the same game: it scores as well, and enters the table too.
   headless.input->answerFreshSeeds({5});
   extras.scoresPath = scores;
@@ -263,6 +263,7 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
   extras.showHints = true;
   extras.gameJournal = [&] { return recording.snapshot(); };
   extras.onNewGame = [&] { return recording.frames(); };
+  const std::shared_ptr<Audio> programAudio = services().audio;
   std::vector<WatchEnd> watched;
   std::string lastError;
   std::string filesBefore;
@@ -293,6 +294,10 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
   RunOptions options;
   options.seed = 5;
   options.maxFrames = 6000;
+  options.beforeFreshGame = [&] {
+    numberHandlesAfresh(programAudio);
+    recording.begin(std::nullopt);
+  };
   int frame = 0, gameOverFrame = -1, games = 1, playedAgainAt = 0;
   options.afterFrame = [&]() {
     recording.frameEnd();
@@ -335,7 +340,9 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
   EXPECT_EQ(watched[1], WatchEnd::Finished) << lastError;
   const ScoreEntry& second = read.table.entries()[0].name == "two" ? read.table.entries()[0]
                                                                     : read.table.entries()[1];
-  EXPECT_GT(second.gameStart, 0);
+  // Each journal starts with its game.
+  for (const ScoreEntry& e : read.table.entries()) EXPECT_EQ(e.gameStart, 0) << e.name;
+  EXPECT_EQ(second.seed, 5);
 
   // Each kept journal replays headless to its row's score.
   for (const ScoreEntry& e : read.table.entries()) {

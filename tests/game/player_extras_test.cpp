@@ -310,7 +310,7 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   const std::string journal = (folder / "keys.rec").string();
   GameRecording recording;
   std::string error;
-  ASSERT_TRUE(recording.start(journal, 5, error)) << error;
+  ASSERT_TRUE(recording.start(journal, 5, JournalPlayerKind::Person, error)) << error;
   // The game played again takes a fresh seed, as in a window.
   headless.input->answerFreshSeeds({424242});
   RunOptions options;

@@ -40,7 +40,7 @@ class ReplayTest : public HeadlessGameTest {
     headless.clock->setMsPerShownFrame(13);
     GameRecording recording;
     std::string error;
-    EXPECT_TRUE(recording.start(path, 11, error)) << error;
+    EXPECT_TRUE(recording.start(path, 11, JournalPlayerKind::Person, error)) << error;
     int frame = 0;
     RunOptions options;
     options.seed = 11;
@@ -93,7 +93,7 @@ TEST_F(ReplayTest, AFreshSeedIsJournaledSoTheReplayPlaysTheSameGame) {
   headless.input->answerFreshSeeds({123456789});
   GameRecording recording;
   std::string error;
-  ASSERT_TRUE(recording.start(path, std::nullopt, error)) << error;
+  ASSERT_TRUE(recording.start(path, std::nullopt, JournalPlayerKind::Person, error)) << error;
   int frame = 0;
   RunOptions options;
   options.maxFrames = 90;
@@ -133,7 +133,9 @@ TEST_F(ReplayTest, AChangedAnswerIsCaughtAtItsFrameWithTheVariablesItMoved) {
   int lineNumber = 0, frame = 0, changedFrame = 0, changedLine = 0;
   while (std::getline(lines, line)) {
     ++lineNumber;
-    const bool frameLine = lineNumber > 3 && line.rfind("check", 0) != 0 && line.rfind("end", 0) != 0;
+    bool frameLine = true;
+    for (const char* head : {"brickfall-journal", "seed", "player", "variables", "check", "end"})
+      frameLine = frameLine && line.rfind(head, 0) != 0;
     if (frameLine) ++frame;
     if (frameLine && frame >= 90 && changedFrame == 0 && line.find("d2=0") != std::string::npos) {
       line = std::regex_replace(line, std::regex("d2=0"), "d2=1");

@@ -76,7 +76,7 @@ struct RoundTrip {
     const fs::path path = fs::temp_directory_path() / ("brickfall-journal-test-" + std::to_string(getpid()) + ".rec");
     JournalWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(path.string(), 23, {"score", "lives"}, error)) << error;
+    ASSERT_TRUE(writer.open(path.string(), 23, JournalPlayerKind::Person, {"score", "lives"}, error)) << error;
     uint32_t hash = 0x1000;
     for (const auto& frame : frames) {
       for (const Answer& a : frame) writer.answer(a);
@@ -337,7 +337,7 @@ TEST(Journal, TheWriterKeepsOnlyJournalsTheReaderTakes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     JournalWriter writer;
-    writer.openInMemory(1, {"a"});
+    writer.openInMemory(1, JournalPlayerKind::Unknown, {"a"});
     for (int f = 0; f < c.shortFrames; ++f) {
       writer.answer(pointerX(f));
       writer.endFrame(uint32_t(f));

@@ -94,7 +94,7 @@ bool play(const Script& script, const std::string& outDir) {
   bf::GameRecording recording;
   std::string error;
   const std::string base = outDir + "/" + script.name;
-  if (!recording.start(base + ".rec", script.seed, error)) {
+  if (!recording.start(base + ".rec", script.seed, bf::JournalPlayerKind::Unknown, error)) {
     std::fprintf(stderr, "replaygen: %s\n", error.c_str());
     return false;
   }

@@ -215,6 +215,7 @@ class Parser {
     if (ended_) return reason("text after the end line");
     const std::string_view head = words[0];
     if (head == "seed") return parseSeed(words);
+    if (head == "player") return parsePlayer(words);
     if (head == "variables") return parseVariables(words);
     if (head == "check") {
       kind = LineKind::Check;
@@ -245,6 +246,20 @@ class Parser {
     int64_t seed = 0;
     if (!parseNumber(words[1], seed)) return reason("bad seed " + quotedText(words[1]));
     out_.seed = seed;
+    return true;
+  }
+
+  bool parsePlayer(const std::vector<std::string_view>& words) {
+    if (seenPlayer_) return reason("a second player line");
+    if (frames_ > 0) return reason("the player line comes after the first frame");
+    if (words.size() != 2) return reason("the player line needs one value");
+    seenPlayer_ = true;
+    if (words[1] == journalPlayerName(JournalPlayerKind::Person))
+      out_.player = JournalPlayerKind::Person;
+    else if (words[1] == journalPlayerName(JournalPlayerKind::BuiltIn))
+      out_.player = JournalPlayerKind::BuiltIn;
+    else
+      return reason("unknown player " + quotedText(words[1]));
     return true;
   }
 
@@ -369,6 +384,7 @@ class Parser {
   JournalError& error_;
   const bool checked_;
   bool seenSeed_ = false;
+  bool seenPlayer_ = false;
   bool ended_ = false;
   int32_t clock_ = 0;
   size_t frames_ = 0, checks_ = 0;
@@ -567,22 +583,33 @@ bool JournalFrames::next(JournalFrame& frame, std::vector<JournalCheck>& checks)
   return false;
 }
 
+const char* journalPlayerName(JournalPlayerKind kind) {
+  switch (kind) {
+    case JournalPlayerKind::Person: return "person";
+    case JournalPlayerKind::BuiltIn: return "built-in";
+    case JournalPlayerKind::Unknown: break;
+  }
+  return "unknown";
+}
+
 // Writer -----------------------------------------------------------------------
 
 bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
-                         const std::vector<std::string>& variables, std::string& error) {
+                         JournalPlayerKind player, const std::vector<std::string>& variables,
+                         std::string& error) {
   // Find out now, not after the game, that the file cannot be written.
   if (!writeJournalText(path, "", error)) return false;
-  openInMemory(seed, variables);
+  openInMemory(seed, player, variables);
   path_ = path;
   return true;
 }
 
-void JournalWriter::openInMemory(std::optional<int64_t> seed,
+void JournalWriter::openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
                                  const std::vector<std::string>& variables) {
   *this = JournalWriter{};
   addLine(std::string(kMagic) + ' ' + std::to_string(kJournalVersion));
   addLine("seed " + (seed ? std::to_string(*seed) : std::string("clock")));
+  if (player != JournalPlayerKind::Unknown) addLine(std::string("player ") + journalPlayerName(player));
   std::string names = "variables";
   for (const std::string& name : variables) names += ' ' + name;
   addLine(names);

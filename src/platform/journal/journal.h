@@ -4,6 +4,7 @@
 // Versioned, line-oriented text (version 2):
 //   brickfall-journal 2
 //   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
+//   player person           who played: "person" or "built-in" (version 4; absent before)
 //   variables NAME ...      the names the check lines' digests stand for, in order
 //   FRAME LINE              one per frame: answers, then " : " and the state hash (8 hex digits)
 //   check HEX               every 64th frame and at the end: two hex digits per variable
@@ -16,6 +17,11 @@
 // version 1 journal has neither: its games took the clock reading as the seed
 // and left on Escape at once. Version 3 journals whether the game-over table
 // takes its keys (games kept with the table); before it, it never did.
+// Version 4 journals whether F11's switch of the screen worked, says who
+// played, and starts each game that follows another as a program that starts
+// with it would (its pictures and sounds loaded again under handles numbered
+// from 1), so a kept game's journal holds that game alone; before it, a game
+// played again kept the handles of the game before.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -73,7 +79,13 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 3;
+constexpr int kJournalVersion = 4;
+// The first version whose games each start afresh (see above).
+constexpr int kJournalVersionFreshGames = 4;
+
+// Who played a journaled game, as its "player" line says.
+enum class JournalPlayerKind : uint8_t { Unknown, Person, BuiltIn };
+const char* journalPlayerName(JournalPlayerKind kind);
 // The most answers one journal may hold; the reader refuses more. A game in a
 // window gives about 36 answers a frame at up to a few hundred frames a second.
 constexpr uint64_t kJournalMaxAnswers = uint64_t(1) << 31;
@@ -89,6 +101,7 @@ constexpr int kJournalCheckInterval = 64;
 struct Journal {
   int version = kJournalVersion;
   std::optional<int64_t> seed;          // none: the start-up took the clock's reading
+  JournalPlayerKind player = JournalPlayerKind::Unknown;
   std::vector<std::string> variables;   // names of the check digests
   size_t frameCount = 0;
   uint64_t answerCount = 0;             // every frame's answers and the end's
@@ -147,11 +160,12 @@ bool writeJournalText(const std::string& path, const FileContent& text, std::str
 class JournalWriter {
  public:
   // Opens `path` and writes the header. False with a one-line reason.
-  bool open(const std::string& path, std::optional<int64_t> seed,
+  bool open(const std::string& path, std::optional<int64_t> seed, JournalPlayerKind player,
             const std::vector<std::string>& variables, std::string& error);
   // Starts a journal kept in memory only (finish() writes nothing); answers
   // given before it is opened are not kept.
-  void openInMemory(std::optional<int64_t> seed, const std::vector<std::string>& variables);
+  void openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
+                    const std::vector<std::string>& variables);
   bool isOpen() const { return open_; }
   // Answers kept so far.
   uint64_t answerCount() const { return answerCount_; }

@@ -139,6 +139,8 @@ class ReplayInput : public Input {
     if (question != kFactNameWanted && player_->journal().version < 2) return value;
     // Before version 3 the game-over table never took keys.
     if (question == kFactTableKeys && player_->journal().version < 3) return value;
+    // Before version 4 the screen switch's result was not journaled.
+    if (question == kFactScreenSwitched && player_->journal().version < 4) return value;
     return player_->answer(Question::Fact, question);
   }
   // The viewer of a windowed replay closed its window or pressed Escape (the

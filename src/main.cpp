@@ -200,9 +200,11 @@ int fail(std::string error) {
   return 1;
 }
 
-// Watches a kept game of a table; reports a game that cannot be watched.
+// Watches a kept game of a table; reports a game that cannot be watched, on
+// stderr and in `problem` (without the journal's path).
 bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePath,
-                        const bf::WatchSource& source, const bf::PlayerExtras& person) {
+                        const bf::WatchSource& source, const bf::PlayerExtras& person,
+                        std::string* problem = nullptr) {
   bf::WatchRequest request;
   request.journalPath = bf::keptGamePath(tablePath, entry.game);
   request.label = bf::watchLabel(entry);
@@ -213,7 +215,13 @@ bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePat
     request.dailyDate = folder;
   std::string error;
   const bf::WatchEnd end = bf::watchGame(request, source, person, error);
-  if (end == bf::WatchEnd::Failed) fail("cannot watch the game of " + entry.name + ": " + error);
+  if (end == bf::WatchEnd::Failed) {
+    fail("cannot watch the game of " + entry.name + ": " + error);
+    if (error.rfind(request.journalPath, 0) == 0) error = error.substr(request.journalPath.size());
+    while (!error.empty() && (error[0] == ':' || error[0] == ' ' || (error[0] >= '0' && error[0] <= '9')))
+      error.erase(0, 1);
+    if (problem) *problem = error.empty() ? "its journal cannot be replayed" : error;
+  }
   return end;
 }
 
@@ -384,7 +392,9 @@ int main(int argc, char** argv) {
       return keeper.frames();
     };
     extras.watchEntry = [&watchSource, &extras](const bf::ScoreEntry& entry, const std::string& table) {
-      watchEntry(entry, table, watchSource, extras);
+      std::string problem;
+      watchEntry(entry, table, watchSource, extras, &problem);
+      return problem;
     };
   }
   // Each game played again is a game of its own, with its own journal; a

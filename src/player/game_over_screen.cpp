@@ -33,6 +33,14 @@ std::string shownPath(std::string path) {
   return path;
 }
 
+// Outside text as one line across the screen: shown with the font's
+// characters, cut with "..." when too long.
+std::string shortLine(const std::string& text) {
+  std::string shown = forDisplay(text);
+  if (shown.size() > kLineCharacters) shown = shown.substr(0, kLineCharacters - 3) + "...";
+  return shown;
+}
+
 // Reads the keys that only mean something elsewhere, so that presses made
 // meanwhile do not act later.
 void discardNamingKeys() {
@@ -91,9 +99,24 @@ bool PlayerExtras::tableKeysStep(bool click, bool clicksCount) {
   int watch = watchKey ? pickedRow : -1;
   const bool clickOnRow = click && clicksCount && under >= 0;
   if (clickOnRow) watch = pickedRow = under;
-  if (watch >= 0 && rows[size_t(watch)].watchable && watchEntry) {
-    const ScoreEntry entry = rows[size_t(watch)];
-    watchEntry(entry, scoresPath);
+  if (watch < 0 || !watchEntry) return clickOnRow;
+  ScoreEntry& row = table.entries()[size_t(watch)];
+  const std::string rowName = "Row " + std::to_string(watch + 1);
+  if (row.watchable) {
+    const ScoreEntry entry = row;
+    const std::string problem = watchEntry(entry, scoresPath);
+    // A game that could not be watched is not offered again; the screen says why.
+    if (!problem.empty()) {
+      row.watchable = false;
+      row.watchProblem = problem;
+      watchProblem = rowName + " cannot be watched: " + problem;
+    } else {
+      watchProblem.clear();
+    }
+  } else {
+    watchProblem = rowName + (row.game.empty() && row.watchProblem.empty()
+                                  ? " has no game kept to watch"
+                                  : " cannot be watched: " + row.watchProblem);
   }
   return clickOnRow;
 }
@@ -216,7 +239,9 @@ void PlayerExtras::drawGameOver() {
       if (marked) setColor(255, 255, 255);
       anyWatchable = anyWatchable || entry.watchable;
     }
-    if (tableKeys && anyWatchable)
+    if (tableKeys && !watchProblem.empty())
+      drawCentred(shortLine(watchProblem), 188.0f);
+    else if (tableKeys && anyWatchable)
       drawCentred("* can be watched: Up/Down (or the mouse) picks, W or a click watches", 188.0f);
     drawCentred(leaving ? "Enter or Escape to leave, click to play again"
                         : "Click or press Enter to play again",

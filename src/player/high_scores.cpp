@@ -26,10 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "brickfall scores 2";
+constexpr const char* kHeader = "brickfall scores 3";
+constexpr const char* kHeaderVersion2 = "brickfall scores 2";
 constexpr const char* kHeaderVersion1 = "brickfall scores 1";
 constexpr const char* kHeaderStart = "brickfall scores ";
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 // Ten lines of at most about 110 bytes: anything much larger is no table of ours.
 constexpr size_t kMaxScoreFileBytes = 64 * 1024;
 // How long a save waits for another game holding the lock, and how often it looks.
@@ -58,6 +59,14 @@ bool plausibleDate(const std::string& date) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
   for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
     if (date[i] < '0' || date[i] > '9') return false;
+  return true;
+}
+
+// 16 lower-case hex digits.
+bool validJournalDigest(const std::string& digest) {
+  if (digest.size() != 16) return false;
+  for (char c : digest)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
 }
 
@@ -192,7 +201,7 @@ std::string ScoreTable::toText() const {
     text += std::to_string(e.score) + "\t" + std::to_string(e.level) + "\t" + e.date + "\t" +
             std::to_string(e.seed) + "\t" + (e.game.empty() ? "-" : e.game) + "\t" +
             std::to_string(e.gameStart) + "\t" + (e.firstOfDay ? "1" : "0") + "\t" +
-            cleanScoreName(e.name) + "\n";
+            (e.journalDigest.empty() ? "-" : e.journalDigest) + "\t" + cleanScoreName(e.name) + "\n";
   }
   return text;
 }
@@ -202,12 +211,13 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
   std::string line;
   int number = 0;
   ScoreTable table;
-  bool version1 = false;
+  bool version1 = false, version2 = false;
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
       version1 = line == kHeaderVersion1;
-      if (line != kHeader && !version1) {
+      version2 = line == kHeaderVersion2;
+      if (line != kHeader && !version1 && !version2) {
         error = "line 1: not a brickfall score table";
         return std::nullopt;
       }
@@ -217,15 +227,21 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
     std::vector<std::string> f = splitTabs(line);
     // A version 1 row: no kept game.
     if (version1) {
-      if (f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0"});
+      if (f.size() == 5) f.insert(f.begin() + 4, {"-", "0", "0", "-"});
+      else f.clear();
+    }
+    // A version 2 row: its journal has no digest to check.
+    if (version2) {
+      if (f.size() == 8) f.insert(f.begin() + 7, "-");
       else f.clear();
     }
     long long score = 0, level = 0, seed = 0, start = 0, first = 0;
-    if (f.size() != 8 || !parseWhole(f[0], 0, INT32_MAX, score) ||
+    if (f.size() != 9 || !parseWhole(f[0], 0, INT32_MAX, score) ||
         !parseWhole(f[1], 0, INT32_MAX, level) || !plausibleDate(f[2]) ||
         !parseWhole(f[3], INT64_MIN, INT64_MAX, seed) ||
         (f[4] != "-" && !validGameName(f[4])) || !parseWhole(f[5], 0, INT32_MAX, start) ||
-        !parseWhole(f[6], 0, 1, first) || f[7] != cleanName(f[7], false)) {
+        !parseWhole(f[6], 0, 1, first) || (f[7] != "-" && !validJournalDigest(f[7])) ||
+        f[8] != cleanName(f[8], false)) {
       error = "line " + std::to_string(number) + ": not a score entry";
       return std::nullopt;
     }
@@ -240,7 +256,7 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
     ScoreEntry entry;
     // A name written before C1 controls and direction marks were left out
     // loses them now, so it is never shown with them.
-    entry.name = cleanScoreName(f[7]);
+    entry.name = cleanScoreName(f[8]);
     entry.score = int32_t(score);
     entry.level = int32_t(level);
     entry.date = f[2];
@@ -248,6 +264,7 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
     entry.game = f[4] == "-" ? "" : f[4];
     entry.gameStart = int32_t(start);
     entry.firstOfDay = first == 1;
+    entry.journalDigest = f[7] == "-" ? "" : f[7];
     table.entries_.push_back(std::move(entry));
   }
   if (number == 0) {

@@ -1,14 +1,17 @@
 // The table of the ten best games, kept in a small versioned text file:
 //
-//   brickfall scores 2
-//   <score> <level> <date> <seed> <game> <start> <first> <name>
+//   brickfall scores 3
+//   <score> <level> <date> <seed> <game> <start> <first> <digest> <name>
 //       (one line a game, best first, fields separated by tabs; <game> names the
 //       game's journal kept beside the table, games/<game>.rec, or is "-";
-//       <start> is the journal's frame where this game began; <first> is 1 for
-//       a player's first daily game of the day, else 0)
+//       <start> is the journal's frame where this game began (0 since each
+//       game has a journal of its own); <first> is 1 for a player's first daily
+//       game of the day, else 0; <digest> is the kept journal's digest, 16 hex
+//       digits, or "-")
 //
-// Version 1 files (<score> <level> <date> <seed> <name>) are read as rows
-// without journals. Rows whose journal is missing or damaged stay, and cannot be watched.
+// Version 2 files have no <digest>; version 1 files (<score> <level> <date>
+// <seed> <name>) are read as rows without journals. Rows whose journal is
+// missing, damaged or not the one the row names stay, and cannot be watched.
 //
 // Reading and rewriting happen under a lock, so two games ending at once both
 // keep their entries; the file is replaced only by a complete new one.
@@ -37,9 +40,12 @@ struct ScoreEntry {
   int64_t seed = 0;
   std::string game;        // the kept journal's name, "" when none
   int32_t gameStart = 0;   // the journal's frames before this game began
+  std::string journalDigest;  // the kept journal's digest; "" in rows kept before rows had one
   bool firstOfDay = false;  // the player's first daily game of that day
-  // Not in the file: the journal is there and whole (set when the table is read).
+  // Not in the file: the journal is there and whole (set when the table is read),
+  // and else why not ("" for a row that never had a game).
   bool watchable = false;
+  std::string watchProblem;
 };
 
 constexpr size_t kScoreTableSize = 10;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -90,6 +92,33 @@ std::string dailyRoot() {
 
 }  // namespace
 
+std::string journalFileDigest(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return "";
+  struct stat st {};
+  uint64_t hash = 0xcbf29ce484222325ull;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxJournalBytes;
+  off_t total = 0;
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    total += got;
+    // The bound holds while reading too: a file that grows is refused.
+    if (total > kMaxJournalBytes) ok = false;
+    for (ssize_t i = 0; i < got; ++i) hash = (hash ^ uint8_t(buffer[i])) * 0x100000001b3ull;
+  }
+  ::close(fd);
+  if (!ok) return "";
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 bool validGameName(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name) {
@@ -112,9 +141,11 @@ void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent
   std::string why;
   if (!ec && writeFileSafely(path, journal, &why)) {
     entry.game = name;
+    entry.journalDigest = journalFileDigest(path);
     return;
   }
   entry.game.clear();
+  entry.journalDigest.clear();
   const std::string line = "brickfall: cannot keep the game's journal " +
                            (ec ? gamesFolder(tablePath) + ": " + ec.message() : why) +
                            "; its row in the table cannot be watched";
@@ -144,8 +175,11 @@ void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string
     e.watchable = false;
     if (e.game.empty() || tablePath.empty()) continue;
     const std::string path = keptGamePath(tablePath, e.game);
-    const std::string problem = journalProblem(path);
+    std::string problem = journalProblem(path);
+    if (problem.empty() && !e.journalDigest.empty() && journalFileDigest(path) != e.journalDigest)
+      problem = "not the game this row was kept with";
     e.watchable = problem.empty();
+    e.watchProblem = problem.empty() ? "" : "its journal is " + problem;
     if (e.watchable) continue;
     const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " + tablePath +
                              " cannot be watched: its journal " + path + " is " + problem;

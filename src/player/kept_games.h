@@ -17,8 +17,13 @@ bool validGameName(const std::string& name);
 // <the table's folder>/games/<name>.rec
 std::string keptGamePath(const std::string& tablePath, const std::string& name);
 
+// The digest of a journal file as a row names it: 16 hex digits of a 64-bit
+// FNV-1a hash of its bytes; "" when it is not a regular file of at most a
+// journal's size, or cannot be read.
+std::string journalFileDigest(const std::string& path);
+
 // Writes the journal `journal` writes (whole or not at all) under a new name and sets
-// entry.game to it. When it cannot be written, the row keeps no game and
+// entry.game to it and entry.journalDigest to its digest. When it cannot be written, the row keeps no game and
 // `warning` gets a line saying so.
 void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent& journal,
               std::string& warning);
@@ -28,7 +33,8 @@ void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent
 void removeUnkeptGames(const std::string& tablePath, const ScoreTable& table);
 
 // Sets each row's `watchable`: its journal is a regular file that starts like
-// a journal and ends with an end line. Each row whose journal is missing or
+// a journal, ends with an end line and, when the row names a digest, is the
+// very journal the row was kept with (a journal put there under its name is not). Each row whose journal is missing or
 // damaged adds a line to `warning`.
 void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string& warning);
 

@@ -35,8 +35,9 @@ class PlayerExtras final : public PlayerHooks {
   std::function<FileContent()> gameJournal;
   // Called when a game starts; returns the journal's frames before it.
   std::function<int()> onNewGame;
-  // Plays a kept game of the table at `tablePath`; returns when the viewer is done.
-  std::function<void(const ScoreEntry& entry, const std::string& tablePath)> watchEntry;
+  // Plays a kept game of the table at `tablePath`; returns when the viewer is
+  // done: "" or, when the game could not be watched, why.
+  std::function<std::string(const ScoreEntry& entry, const std::string& tablePath)> watchEntry;
   int gameStart = 0;         // the journal's frames before this game began
   std::string keptJournal;   // where this game's journal was kept, "" when it was not
 
@@ -53,6 +54,7 @@ class PlayerExtras final : public PlayerHooks {
   int markedPlace = -1;      // the new entry's row, -1 when none
   bool tableKeys = false;    // the table takes Up, Down, W and clicks on rows
   int pickedRow = -1;        // the row Up/Down or the pointer picked, -1 when none
+  std::string watchProblem;  // why the row last asked for could not be watched, "" when none
   std::vector<ScoreEntry> unsavedScores;  // games not saved yet; the next save tries again
   bool wantsPlayAgain = false;  // set on the game-over screen; the run starts a new game
   bool leaving = false;         // the screen came from Escape: Enter leaves after the name

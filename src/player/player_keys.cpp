@@ -42,6 +42,7 @@ void PlayerExtras::newGame() {
   served = false;
   tableKeys = false;
   pickedRow = -1;
+  watchProblem.clear();
   keptJournal.clear();
   if (onNewGame) gameStart = onNewGame();
 }

@@ -187,7 +187,7 @@ TEST_F(ScoreFileTest, TwoDamagedTablesOnOneDayAreBothKept) {
 
 TEST_F(ScoreFileTest, ATableFromANewerVersionIsLeftAloneAndNotWritten) {
   fs::create_directories(folder / "brickfall");
-  const std::string newer = "brickfall scores 3\nwhatever version 3 keeps\n";
+  const std::string newer = "brickfall scores 4\nwhatever version 4 keeps\n";
   std::ofstream(path) << newer;
   const ScoreFileResult result = addScore(path, entry("ann", 700));
   EXPECT_FALSE(result.saved);

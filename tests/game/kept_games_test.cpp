@@ -71,6 +71,7 @@ TEST(ScoreTableTest, VersionTwoKeepsGamesAndVersionOneIsReadWithoutThem) {
   kept.game = "20261215-120000-77-1";
   kept.gameStart = 4100;
   kept.firstOfDay = true;
+  kept.journalDigest = "0123456789abcdef";
   table.insert(kept);
   table.insert(ScoreEntry("bob", 100, 1, "2026-12-14", 8));
   std::string error;
@@ -80,14 +81,24 @@ TEST(ScoreTableTest, VersionTwoKeepsGamesAndVersionOneIsReadWithoutThem) {
   EXPECT_EQ(back->entries()[0].game, kept.game);
   EXPECT_EQ(back->entries()[0].gameStart, 4100);
   EXPECT_TRUE(back->entries()[0].firstOfDay);
+  EXPECT_EQ(back->entries()[0].journalDigest, kept.journalDigest);
   EXPECT_EQ(back->entries()[1].game, "");
+  EXPECT_EQ(back->entries()[1].journalDigest, "");
+
+  // A version 2 row keeps its game, without a digest to check it by.
+  const auto two = ScoreTable::parse("brickfall scores 2\n700\t3\t2025-01-02\t9\tg-1\t40\t1\tann\n", error);
+  ASSERT_TRUE(two) << error;
+  EXPECT_EQ(two->entries()[0].game, "g-1");
+  EXPECT_EQ(two->entries()[0].gameStart, 40);
+  EXPECT_EQ(two->entries()[0].journalDigest, "");
+  EXPECT_EQ(two->toText(), "brickfall scores 3\n700\t3\t2025-01-02\t9\tg-1\t40\t1\t-\tann\n");
 
   const auto old = ScoreTable::parse("brickfall scores 1\n700\t3\t2025-01-02\t9\tZoë\n", error);
   ASSERT_TRUE(old) << error;
   ASSERT_EQ(old->entries().size(), 1u);
   EXPECT_EQ(old->entries()[0].name, "Zoë");
   EXPECT_EQ(old->entries()[0].game, "");
-  EXPECT_EQ(old->toText(), "brickfall scores 2\n700\t3\t2025-01-02\t9\t-\t0\t0\tZoë\n");
+  EXPECT_EQ(old->toText(), "brickfall scores 3\n700\t3\t2025-01-02\t9\t-\t0\t0\t-\tZoë\n");
 
   // A row may never name a file outside the games folder, nor mix the versions.
   for (const std::string text : {
@@ -97,6 +108,9 @@ TEST(ScoreTableTest, VersionTwoKeepsGamesAndVersionOneIsReadWithoutThem) {
            "brickfall scores 2\n100\t1\t2026-01-01\t5\t-\t0\t2\tann\n",
            "brickfall scores 2\n100\t1\t2026-01-01\t5\tann\n",
            "brickfall scores 1\n100\t1\t2026-01-01\t5\t-\t0\t0\tann\n",
+           "brickfall scores 3\n100\t1\t2026-01-01\t5\t-\t0\t0\tann\n",
+           "brickfall scores 3\n100\t1\t2026-01-01\t5\tg\t0\t0\t0123\tann\n",
+           "brickfall scores 3\n100\t1\t2026-01-01\t5\tg\t0\t0\t0123456789ABCDEF\tann\n",
        }) {
     std::string why;
     EXPECT_FALSE(ScoreTable::parse(text, why)) << text;
@@ -156,6 +170,41 @@ TEST_F(KeptGamesTest, AMissingOrDamagedJournalLeavesItsRowUnwatchableWithOneLine
   const ScoreFileResult fifo = readScores(path);
   EXPECT_FALSE(fifo.table.entries()[1].watchable);
   EXPECT_NE(fifo.warning.find("not a regular file"), std::string::npos) << fifo.warning;
+}
+
+// A row names the digest of the journal it was kept with: another game's
+// journal copied over it (whole, and a journal itself) is never offered, and
+// the row says why; a row from before digests still offers its journal.
+TEST_F(KeptGamesTest, AJournalPutUnderARowsNameIsNotThatRowsGame) {
+  const std::string other = "brickfall-journal 4\nseed 5\nvariables\nend 0\n";
+  ASSERT_TRUE(add("ann", 300).saved);
+  ASSERT_TRUE(add("bob", 200, other).saved);
+  const ScoreTable table = readScores(path).table;
+  ASSERT_EQ(table.entries()[0].journalDigest.size(), 16u);
+  EXPECT_NE(table.entries()[0].journalDigest, table.entries()[1].journalDigest);
+  EXPECT_EQ(table.entries()[1].journalDigest, journalFileDigest(keptGamePath(path, table.entries()[1].game)));
+  fs::copy_file(keptGamePath(path, table.entries()[1].game), keptGamePath(path, table.entries()[0].game),
+                fs::copy_options::overwrite_existing);
+  const ScoreFileResult read = readScores(path);
+  EXPECT_FALSE(read.table.entries()[0].watchable);
+  EXPECT_EQ(read.table.entries()[0].watchProblem, "its journal is not the game this row was kept with");
+  EXPECT_TRUE(read.table.entries()[1].watchable);
+  EXPECT_NE(read.warning.find("row 1 of"), std::string::npos) << read.warning;
+
+  // The same table written as version 2 (no digests): both rows are offered.
+  std::string text = read.table.toText();
+  text.replace(0, text.find('\n'), "brickfall scores 2");
+  for (size_t at = text.find('\t' + read.table.entries()[0].journalDigest); at != std::string::npos;
+       at = text.find('\t' + read.table.entries()[0].journalDigest))
+    text.erase(at, 17);
+  for (size_t at = text.find('\t' + read.table.entries()[1].journalDigest); at != std::string::npos;
+       at = text.find('\t' + read.table.entries()[1].journalDigest))
+    text.erase(at, 17);
+  std::ofstream(path, std::ios::trunc) << text;
+  const ScoreFileResult old = readScores(path);
+  ASSERT_EQ(old.table.entries().size(), 2u) << old.warning;
+  EXPECT_TRUE(old.table.entries()[0].watchable);
+  EXPECT_TRUE(old.table.entries()[1].watchable);
 }
 
 TEST_F(KeptGamesTest, AJournalThatCannotBeSavedLeavesTheEntrySavedWithoutAGame) {
@@ -275,7 +324,7 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
     }
     return all;
   };
-  extras.watchEntry = [&](const ScoreEntry& entry, const std::string& table) {
+  extras.watchEntry = [&](const ScoreEntry& entry, const std::string& table) -> std::string {
     const std::string files = filesNow();
     const int score = game().score, frameCounter = game().frameCounter;
     const uint64_t random = gameRandom().state();
@@ -290,6 +339,7 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
     EXPECT_NE(findImage(firstPicture), nullptr);
     EXPECT_EQ(&playerHooks(), static_cast<PlayerHooks*>(&extras));
     EXPECT_EQ(filesNow(), files);
+    return std::string();
   };
   RunOptions options;
   options.seed = 5;

@@ -12,6 +12,9 @@ class PlayerHooks {
 
   // A game starts: the first of a run, or one started again from the game-over screen.
   virtual void newGame() {}
+  // Before newGame, for a game played again as a game of its own: what the
+  // game before left behind goes, as in a program that starts with this game.
+  virtual void startsAfresh() {}
   // Once a frame, after the G key.
   virtual void keysStep() {}
   // In a playing frame, before the frame is shown.

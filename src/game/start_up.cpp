@@ -107,6 +107,7 @@ void reportMissingPicture(const std::string& path) {
 
 bool startGameAfresh() {
   resetGame();
+  playerHooks().startsAfresh();
   playerHooks().newGame();
   return startUp(std::nullopt, true) == 0 && beginLevel();
 }

@@ -68,6 +68,9 @@ class PlayerExtras final : public PlayerHooks {
 
   // The hooks the frame calls.
   void newGame() override;
+  // The note and the table's pointer of the game before go: a note still
+  // held reads the clock every frame, which a replay of the new game alone would not.
+  void startsAfresh() override;
   // The sound and screen keys (M, S, -, +, F11, Alt+Enter) and F1's help panel.
   void keysStep() override;
   // The serve hint, then the latest note ("Music off", "Volume 70 %"), which

@@ -47,6 +47,14 @@ void PlayerExtras::newGame() {
   if (onNewGame) gameStart = onNewGame();
 }
 
+void PlayerExtras::startsAfresh() {
+  note.clear();
+  noteStartMs = 0;
+  gameOverStartMs = 0;
+  pointerX_ = -1;
+  pointerY_ = -1;
+}
+
 void PlayerExtras::applySoundSettings() const {
   setSoundMix(settings.musicOn, settings.effectsOn, settings.volume);
 }

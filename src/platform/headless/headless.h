@@ -110,6 +110,9 @@ class RecordingDisplay : public Display {
   void flip() override;
   bool screenshot(const std::string& path) override;
   bool readPixels(std::vector<uint8_t>& rgba) override;
+  // Whether switching to or from full screen works (it does not, unless a test says so).
+  bool setFullScreen(bool) override { return screenSwitches; }
+  bool screenSwitches = false;
 
   const std::vector<DrawCall>& calls() const { return calls_; }
   // The calls since the last flip (the frame being drawn).

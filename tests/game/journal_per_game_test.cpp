@@ -1,0 +1,211 @@
+// One game, one journal: a person's run of several games, with F11, M, a
+// watch from the table and play again between them, keeps for each game a
+// journal of that game alone, and --verify proves each one with that game's
+// own figures, as it does journals kept before games had journals of their own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/journal_session.h"
+#include "app/verify.h"
+#include "app/watch_session.h"
+#include "game/player_hooks.h"
+#include "game/run.h"
+#include "game_fixture.h"
+#include "platform/platform.h"
+#include "player/high_scores.h"
+#include "player/kept_games.h"
+#include "state/game_state.h"
+
+namespace bf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JournalPerGameTest : public HeadlessGameTest {
+ protected:
+  void SetUp() override {
+    HeadlessGameTest::SetUp();
+    folder = fs::temp_directory_path() / ("brickfall-per-game-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    headless.clock->setMsPerShownFrame(13);
+  }
+  void TearDown() override {
+    fs::remove_all(folder);
+    HeadlessGameTest::TearDown();
+  }
+
+  // --verify's line and exit code for a journal, on services as fresh as a
+  // new process has them (a screen that cannot switch, no table).
+  std::string verify(const std::string& path, int& code) {
+    resetGame();
+    installHeadlessServices(13).display->setLimit(0);
+    testing::internal::CaptureStdout();
+    code = verifyJournal(path);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  // Plays three games the way a person's run does in the binary: each game
+  // played again starts afresh with a journal of its own. The first game
+  // switches the screen twice (F11) and the music off (M); the first two lose
+  // their balls, enter the table and watch their own row from it, then play
+  // again; the third is stopped in play.
+  void playThreeGames() {
+    const std::string scores = (folder / "scores").string();
+    const WatchSource source{headless.input, headless.clock, false, true};
+    GameRecording recording;
+    recording.startInMemory(5, JournalPlayerKind::Person);
+    headless.input->answerFreshSeeds({5, 5});
+    headless.display->screenSwitches = true;
+    extras.screenSwitches = true;
+    extras.scoresPath = scores;
+    extras.defaultName = "ann";
+    extras.gameJournal = [&] { return recording.snapshot(); };
+    extras.onNewGame = [&] { return recording.frames(); };
+    extras.watchEntry = [&](const ScoreEntry& entry, const std::string& table) -> std::string {
+      std::string error;
+      WatchRequest request{keptGamePath(table, entry.game), watchLabel(entry), entry.gameStart, ""};
+      watches.push_back(watchGame(request, source, extras, error));
+      return error;
+    };
+    const std::shared_ptr<Audio> programAudio = services().audio;
+    RunOptions options;
+    options.seed = 5;
+    options.maxFrames = 9000;
+    options.beforeFreshGame = [&] {
+      numberHandlesAfresh(programAudio);
+      recording.begin(std::nullopt);
+    };
+    int frame = 0, gameStart = 0, gameOver = -1;
+    options.afterFrame = [&]() {
+      recording.frameEnd();
+      ++frame;
+      const GameState& g = game();
+      const int inGame = frame - gameStart;
+      headless.input->setPointer(600, 240);
+      if (games == 1 && (inGame == 20 || inGame == 40)) headless.input->pressKey(kKeyF11);
+      if (games == 1 && inGame == 60) headless.input->pressKey(kKeyM);
+      if (inGame % 90 == 30 && g.lives > 0) headless.input->click(kMouseLeft);
+      if (games == 3 && inGame == 400) return false;
+      if (g.lives == 0 && gameOver < 0 && inGame > 2) gameOver = frame;
+      if (gameOver < 0) return true;
+      if (frame == gameOver + 2) {
+        headless.input->type(games == 1 ? "one" : "two");
+        headless.input->pressKey(kKeyEnter);
+      }
+      if (frame == gameOver + 5) headless.input->pressKey(kKeyW);  // watches the new row
+      if (frame == gameOver + 90) {
+        headless.input->setPointer(10, 10);  // off the table: the click plays again
+        headless.input->click(kMouseLeft);
+        gameOver = -1;
+        gameStart = frame;
+        games += 1;
+      }
+      return true;
+    };
+    ASSERT_EQ(runGame(options), 0);
+    installPlayerHooks(nullptr);
+    const ScoreFileResult read = readScores(scores);
+    for (const ScoreEntry& e : read.table.entries()) rows.push_back(e);
+    for (const ScoreEntry& e : rows) journals.push_back(keptGamePath(scores, e.game));
+  }
+
+  fs::path folder;
+  int games = 1;
+  std::vector<WatchEnd> watches;
+  std::vector<ScoreEntry> rows;
+  std::vector<std::string> journals;
+};
+
+TEST_F(JournalPerGameTest, EachKeptGameVerifiesAloneWithItsOwnFigures) {
+  playThreeGames();
+  ASSERT_EQ(games, 3);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(watches.size(), 2u);
+  for (WatchEnd end : watches) EXPECT_EQ(end, WatchEnd::Finished);
+
+  // A journal without check lines: the first game's, with them taken out.
+  // The name offered ("ann") with what was typed after it.
+  const size_t one = rows[0].name == "annone" ? 0 : 1;
+  ASSERT_EQ(rows[one].name, "annone");
+  const ScoreEntry& first = rows[one];
+  const ScoreEntry& second = rows[1 - one];
+  const std::string firstJournal = journals[one];
+  const std::string secondJournal = journals[1 - one];
+  const std::string unchecked = (folder / "unchecked.rec").string();
+  {
+    std::ifstream in(firstJournal);
+    std::ofstream out(unchecked);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("check ", 0) != 0) out << line << '\n';
+  }
+
+  struct Case {
+    const char* what;
+    std::string path;
+    int score;
+    int level;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"the first game, with F11 twice and M", firstJournal, first.score, first.level,
+       "played by a person, every state hash matched ("},
+      {"a later game, after a watch and play again", secondJournal, second.score, second.level,
+       "played by a person, every state hash matched ("},
+      {"a journal without check lines", unchecked, first.score, first.level,
+       "the journal has no check lines, so the variables were never compared one by one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int code = -1;
+    const std::string line = verify(c.path, code);
+    EXPECT_EQ(code, 0) << line;
+    EXPECT_NE(line.find(": seed 5, "), std::string::npos) << line;
+    EXPECT_NE(line.find(", score " + std::to_string(c.score) + ", level " + std::to_string(c.level) +
+                        ", lives lost 3, "),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(c.outcome), std::string::npos) << line;
+    EXPECT_EQ(line.find("games in the journal"), std::string::npos) << line;
+  }
+
+  // Each journal starts with its game: the later one asks for its seed first.
+  std::ifstream in(secondJournal);
+  std::string head;
+  std::getline(in, head);
+  EXPECT_EQ(head, "brickfall-journal 4");
+  std::getline(in, head);
+  EXPECT_EQ(head, "seed clock");
+  std::getline(in, head);
+  EXPECT_EQ(head, "player person");
+}
+
+// A journal of a whole run kept before games had journals of their own (the
+// second game's row pointed into it) still verifies, with the last game's
+// own figures; an empty journal is never reported as verified.
+TEST_F(JournalPerGameTest, OlderJournalsOfAWholeRunStillVerifyAndAnEmptyOneDoesNot) {
+  const std::string old = std::string(BRICKFALL_SOURCE_DIR) + "/tests/journals/whole-run-version-3.rec";
+  int code = -1;
+  std::string line = verify(old, code);
+  EXPECT_EQ(code, 0) << line;
+  EXPECT_NE(line.find("lives lost 3, player not recorded, the last of 2 games in the journal (from frame "),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find("every state hash matched"), std::string::npos) << line;
+
+  const std::string empty = (folder / "empty.rec").string();
+  std::ofstream(empty) << "brickfall-journal 4\nseed 3\nplayer person\nvariables\nend 0\n";
+  line = verify(empty, code);
+  EXPECT_EQ(code, 1) << line;
+  EXPECT_NE(line.find("NOT VERIFIED: the journal has no frames"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace bf::test

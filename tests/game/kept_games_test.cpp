@@ -472,5 +472,50 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
   }
 }
 
+// A person's game whose journal passes its cap (a small one here) goes on to
+// its end; its score enters the table without a game to watch, one line says
+// why, and the journal kept no more text after the cap.
+TEST_F(PersonsGamesTest, AGameLongerThanAJournalHoldsEntersTheTableWithoutItsGame) {
+  constexpr uint64_t kCap = 8 * 1024;
+  const std::string scores = (folder / "scores").string();
+  GameRecording recording;
+  recording.setJournalCap(kCap);
+  recording.startInMemory(5);
+  extras.scoresPath = scores;
+  extras.defaultName = "ann";
+  extras.gameJournal = [&] { return recording.snapshot(); };
+  extras.onNewGame = [&] { return recording.frames(); };
+  RunOptions options;
+  options.seed = 5;
+  options.maxFrames = 6000;
+  int frame = 0, gameOverFrame = -1;
+  uint64_t heldAtGameOver = 0;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    headless.input->setPointer(600, 240);
+    if (frame % 90 == 30 && game().lives > 0) headless.input->click(kMouseLeft);
+    if (game().lives == 0 && gameOverFrame < 0) {
+      gameOverFrame = frame;
+      heldAtGameOver = recording.bytesHeld();
+    }
+    if (gameOverFrame > 0 && frame == gameOverFrame + 2) headless.input->pressKey(kKeyEnter);
+    return !(gameOverFrame > 0 && frame == gameOverFrame + 10);
+  };
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(runGame(options), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_GT(gameOverFrame, 0);
+  EXPECT_EQ(recording.bytesHeld(), heldAtGameOver);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("too long for one journal"), std::string::npos) << said;
+  const ScoreFileResult read = readScores(scores);
+  ASSERT_EQ(read.table.entries().size(), 1u) << read.warning;
+  EXPECT_EQ(read.table.entries()[0].name, "ann");
+  EXPECT_GT(read.table.entries()[0].score, 0);
+  EXPECT_EQ(read.table.entries()[0].game, "");
+  EXPECT_FALSE(fs::exists(folder / "games") && !filesIn(folder / "games").empty());
+}
+
 }  // namespace
 }  // namespace bf::test

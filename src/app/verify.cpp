@@ -5,6 +5,7 @@
 #include "app/journal_session.h"
 #include "game/player_hooks.h"
 #include "game/run.h"
+#include "platform/outside_text.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -14,7 +15,7 @@ int verifyJournal(const std::string& path) {
   GameReplay replay;
   std::string error;
   if (!replay.load(path, error)) {
-    std::fprintf(stderr, "brickfall: %s\n", error.c_str());
+    std::fprintf(stderr, "brickfall: %s\n", shownText(error, kMessageShownMax).c_str());
     return 1;
   }
   replay.install(false);
@@ -37,10 +38,12 @@ int verifyJournal(const std::string& path) {
   const bool matched = replay.finish() && code == 0;
   const GameState& g = game();
   const std::string seed = std::to_string(g.seed);
-  std::printf("%s: seed %s, %d frames, score %d, level %d, lives lost %d, %s\n", path.c_str(),
-              seed.c_str(), replay.frames(), g.score, g.level, livesLost,
+  // The path and the report may carry outside text: shown safely.
+  std::printf("%s: seed %s, %d frames, score %d, level %d, lives lost %d, %s\n",
+              shownText(path, kPathShownMax).c_str(), seed.c_str(), replay.frames(), g.score, g.level,
+              livesLost,
               matched ? ("every state hash matched (" + std::to_string(replay.frames()) + ")").c_str()
-                      : ("NOT VERIFIED: " + replay.report()).c_str());
+                      : ("NOT VERIFIED: " + shownText(replay.report(), kMessageShownMax)).c_str());
   installPlayerHooks(nullptr);
   return matched ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/journal/journal.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
 
 namespace bf {
@@ -78,30 +79,30 @@ namespace {
 // nothing from a FIFO or a device.
 std::string journalProblem(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? "missing" : "cannot be opened";
+  if (fd < 0) return errno == ENOENT ? "is missing" : "cannot be opened";
   struct stat st {};
   std::string problem;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = "not a regular file";
+    problem = "is not a regular file";
   } else if (st.st_size > kMaxJournalBytes) {
-    problem = "too large";
+    problem = "is too large";
   } else {
     char head[18] = {};
     char tail[256] = {};
     const off_t tailSize = std::min<off_t>(st.st_size, off_t(sizeof tail));
     if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) ||
         std::string(head, sizeof head) != "brickfall-journal ") {
-      problem = "damaged (not a journal)";
+      problem = "is damaged (not a journal)";
     } else if (::pread(fd, tail, size_t(tailSize), st.st_size - tailSize) != ssize_t(tailSize)) {
       problem = "cannot be read";
     } else {
       std::string last(tail, size_t(tailSize));
       if (last.empty() || last.back() != '\n') {
-        problem = "damaged (cut short)";
+        problem = "is damaged (cut short)";
       } else {
         last.pop_back();
         last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
-        if (last.rfind("end ", 0) != 0) problem = "damaged (cut short)";
+        if (last.rfind("end ", 0) != 0) problem = "is damaged (cut short)";
       }
     }
   }
@@ -151,7 +152,7 @@ void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent
   }
   entry.game.clear();
   const std::string line = "brickfall: cannot keep the game's journal " +
-                           (ec ? gamesFolder(tablePath) + ": " + ec.message() : why) +
+                           (ec ? shownText(gamesFolder(tablePath), kPathShownMax) + ": " + ec.message() : why) +
                            "; its row in the table cannot be watched";
   warning = warning.empty() ? line : warning + "\n" + line;
 }
@@ -191,8 +192,9 @@ void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string
     const std::string problem = journalProblem(path);
     e.watchable = problem.empty();
     if (e.watchable) continue;
-    const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " + tablePath +
-                             " cannot be watched: its journal " + path + " is " + problem;
+    const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " +
+                             shownText(tablePath, kPathShownMax) + " cannot be watched: its journal " +
+                             shownText(path, kPathShownMax) + " " + problem;
     warning = warning.empty() ? line : warning + "\n" + line;
   }
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -218,6 +219,48 @@ TEST_F(KeptGamesTest, AMissingOrDamagedJournalLeavesItsRowUnwatchableWithOneLine
   const ScoreFileResult fifo = readScores(path);
   EXPECT_FALSE(fifo.table.entries()[1].watchable);
   EXPECT_NE(fifo.warning.find("not a regular file"), std::string::npos) << fifo.warning;
+}
+
+// Under a home folder whose name holds escape sequences, each line about a
+// row that cannot be watched (or a journal that cannot be kept) shows the
+// paths without them, and says what is wrong in a sentence.
+TEST_F(KeptGamesTest, LinesAboutKeptGamesShowPathsSafelyAndReadWell) {
+  const fs::path home = folder / "home\x1b]0;owned\x07\x1b[2J";
+  fs::create_directories(home);
+  path = (home / "scores").string();
+  games = home / "games";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "is missing"},
+      {"a link", [&](const fs::path& at) { fs::create_symlink(folder / "x.rec", at); }, "cannot be opened"},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "is not a regular file"},
+      {"not a journal", [](const fs::path& at) { std::ofstream(at) << "hello\n"; }, "is damaged (not a journal)"},
+      {"cut short", [](const fs::path& at) { std::ofstream(at) << "brickfall-journal 3\nseed 1\n"; },
+       "is damaged (cut short)"},
+  };
+  std::ofstream(folder / "x.rec") << kWholeJournal;
+  ASSERT_TRUE(add("ann", 300).saved);
+  const std::string game = readScores(path).table.entries()[0].game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(keptGamePath(path, game));
+    c.make(keptGamePath(path, game));
+    const ScoreFileResult read = readScores(path);
+    EXPECT_EQ(read.warning.find('\x1b'), std::string::npos) << read.warning;
+    EXPECT_EQ(read.warning.find('\x07'), std::string::npos) << read.warning;
+    EXPECT_NE(read.warning.find(".rec " + std::string(c.says)), std::string::npos) << read.warning;
+    EXPECT_EQ(read.warning.find(" is cannot"), std::string::npos) << read.warning;
+  }
+  // A journal that cannot be kept: a file stands where the games folder goes.
+  fs::remove_all(games);
+  std::ofstream(games) << "in the way";
+  const ScoreFileResult kept = add("bob", 500);
+  EXPECT_NE(kept.warning.find("cannot keep the game's journal"), std::string::npos) << kept.warning;
+  EXPECT_EQ(kept.warning.find('\x1b'), std::string::npos) << kept.warning;
 }
 
 TEST_F(KeptGamesTest, AJournalThatCannotBeSavedLeavesTheEntrySavedWithoutAGame) {

@@ -153,9 +153,12 @@ int printScores(const bf::CommandLine& cli) {
   if (!title.empty()) std::printf("%s\n", title.substr(0, title.size() - 2).c_str());
   std::printf("     %s %10s %6s  %-10s  %-20s  %s\n", bf::padRight("Name", bf::kScoreNameLength).c_str(),
               "Score", "Level", "Date", "Seed", "Game");
+  // The command that watches a row's game names the same table.
+  const std::string watchDaily =
+      !cli.daily ? "" : cli.dailyDate.empty() ? "--daily " : "--daily " + cli.dailyDate + " ";
   for (size_t i = 0; i < entries.size(); ++i) {
     const bf::ScoreEntry& e = entries[i];
-    const std::string game = e.watchable ? "* --watch " + std::to_string(i + 1)
+    const std::string game = e.watchable ? "* " + watchDaily + "--watch " + std::to_string(i + 1)
                              : e.game.empty() ? "-" : "(lost)";
     std::printf("%2zu.  %s %10d %6d  %-10s  %-20lld  %s%s\n", i + 1,
                 bf::padRight(e.name, bf::kScoreNameLength).c_str(), e.score, e.level, e.date.c_str(),
@@ -279,11 +282,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cli.scores) return printScores(cli);
-  if (cli.daily && !cli.dailyDate.empty() && !bf::validDate(cli.dailyDate)) {
-    std::fprintf(stderr, "brickfall: bad value for --daily: '%s' is not a day of the calendar\n",
-                 cli.dailyDate.c_str());
-    return 2;
-  }
   if (!cli.verify.empty()) {
     // As fast as it goes: headless, nothing drawn, a virtual clock. The path
     // is taken relative to where brickfall started, before entering the data folder.

@@ -28,7 +28,9 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # can name. Loaded from the start, the driver stays until the end, its memory
 # stays reachable, and any report left names it (see tools/lsan.supp).
 mesa=$(ls /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/dri/swrast_dri.so 2>/dev/null | tr '\n' ' ')
-export LD_PRELOAD="$mesa"
+# libdbus likewise: SDL unloads it at its quit (see tools/lsan.supp).
+dbus=$(ls /usr/lib/*/libdbus-1.so.3 2>/dev/null | tr '\n' ' ')
+export LD_PRELOAD="$mesa $dbus"
 
 stage "test suite"
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200

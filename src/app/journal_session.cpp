@@ -1,5 +1,7 @@
 #include "app/journal_session.h"
 
+#include <cstdio>
+
 #include "platform/stop_signals.h"
 
 #include "app/state_hash.h"
@@ -44,6 +46,7 @@ bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
                           JournalPlayerKind player, std::string& error) {
   player_ = player;
   writer_ = std::make_shared<JournalWriter>();
+  writer_->setTextCap(journalCap_);
   if (!writer_->open(path, seed, player, variableNames(), error)) return false;
   install();
   return true;
@@ -53,6 +56,8 @@ void GameRecording::startInMemory(std::optional<int64_t> seed, JournalPlayerKind
                                   bool beginNow) {
   player_ = player;
   writer_ = std::make_shared<JournalWriter>();
+  writer_->setTextCap(journalCap_);
+  inMemory_ = true;
   install();
   if (beginNow) begin(seed);
 }
@@ -60,6 +65,7 @@ void GameRecording::startInMemory(std::optional<int64_t> seed, JournalPlayerKind
 void GameRecording::begin(std::optional<int64_t> seed) {
   writer_->openInMemory(seed, player_, variableNames());
   frames_ = 0;
+  toldTooLong_ = false;
   endDigests_.clear();
 }
 
@@ -73,6 +79,17 @@ void GameRecording::frameEnd() {
   frames_ += 1;
   writer_->endFrame(stateHash());
   if (frames_ % kJournalCheckInterval == 0) writer_->check(digestValues());
+  // A person's game past what one journal holds goes on unjournaled, once said
+  // (a --record file's finish says it at the end).
+  if (writer_->tooLong() && inMemory_ && !toldTooLong_) {
+    toldTooLong_ = true;
+    const std::string cap = journalCap_ >= (uint64_t(1) << 20) ? std::to_string(journalCap_ >> 20) + " MB"
+                                                               : std::to_string(journalCap_) + " bytes";
+    std::fprintf(stderr,
+                 "brickfall: the game is too long for one journal (more than %s); it goes on, and its "
+                 "score enters the table without a game to watch\n",
+                 cap.c_str());
+  }
   // On the game-over screen a snapshot may be taken in the next frame.
   if (game().lives == 0) endDigests_ = digestValues();
 }

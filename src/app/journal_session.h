@@ -33,6 +33,9 @@ class GameRecording {
   // again, or taken over from the demo) has a journal of its own.
   void begin(std::optional<int64_t> seed);
   bool keeping() const { return writer_ && writer_->isOpen(); }
+  // The most text the journal may hold (a journal's bound unless a test sets
+  // less); call before start() or startInMemory().
+  void setJournalCap(uint64_t bytes) { journalCap_ = bytes; }
   // The frames journaled so far.
   int frames() const { return frames_; }
   // What writes the journal as if the run had ended after the last whole
@@ -51,6 +54,9 @@ class GameRecording {
   void install();
   std::shared_ptr<JournalWriter> writer_;
   JournalPlayerKind player_ = JournalPlayerKind::Unknown;
+  uint64_t journalCap_ = kJournalMaxFileBytes;
+  bool inMemory_ = false;
+  bool toldTooLong_ = false;
   int frames_ = 0;
   // The variables' digests at the end of the last game-over frame: a
   // snapshot is taken while the game-over screen is up.

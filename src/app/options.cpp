@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/outside_text.h"
+#include "player/kept_games.h"
 
 namespace bf {
 
@@ -25,7 +26,7 @@ bool parseInteger(const std::string& text, bool negative, long long low, long lo
   return true;
 }
 
-// YYYY-MM-DD with a month 01..12 and a day 01..31 (the calendar is checked later).
+// YYYY-MM-DD with a month 01..12 and a day 01..31 (then the calendar is checked).
 bool plausibleDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
@@ -146,6 +147,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       }
       if (!text.empty() && !plausibleDay(text)) {
         error = "brickfall: bad value for --daily: " + quotedText(text) + " (a date, YYYY-MM-DD)";
+        return false;
+      }
+      // Checked here, so --scores and --watch refuse it like a game does.
+      if (!text.empty() && !validDate(text)) {
+        error = "brickfall: bad value for --daily: " + quotedText(text) + " is not a day of the calendar";
         return false;
       }
       out.dailyDate = text;

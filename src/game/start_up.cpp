@@ -8,6 +8,7 @@
 #include "entities/ball.h"
 #include "game/player_hooks.h"
 #include "levels/level_loading.h"
+#include "platform/outside_text.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "state/game_state.h"
@@ -102,7 +103,7 @@ bool startNewGame() {
 }
 
 void reportMissingPicture(const std::string& path) {
-  std::fprintf(stderr, "brickfall: cannot load picture %s\n", path.c_str());
+  std::fprintf(stderr, "brickfall: cannot load picture %s\n", shownText(path, kPathShownMax).c_str());
 }
 
 bool startGameAfresh() {

@@ -22,15 +22,13 @@ constexpr float kRowHeight = 16.0f;
 constexpr float kRowWidth = 8.0f * 44;  // the widest row, marks included
 constexpr size_t kLineCharacters = 78;   // a line of text across the screen
 
-// A path as a line on the screen: the home folder as ~, and cut at the front
-// when it is still too long.
-std::string shownPath(std::string path) {
+// A path as a line on the screen after `label`: the home folder as ~, and the
+// middle of the folders elided when it is still too long (the file name stays).
+std::string shownPath(const std::string& label, std::string path) {
   const char* home = std::getenv("HOME");
   const std::string prefix = home ? std::string(home) + "/" : "";
   if (!prefix.empty() && prefix.size() > 1 && path.rfind(prefix, 0) == 0) path = "~/" + path.substr(prefix.size());
-  path = forDisplay(path);
-  if (path.size() > kLineCharacters - 13) path = "..." + path.substr(path.size() - (kLineCharacters - 16));
-  return path;
+  return label + elidedPath(forDisplay(path), kLineCharacters - label.size());
 }
 
 // Outside text as one line across the screen: shown with the font's
@@ -247,7 +245,7 @@ void PlayerExtras::drawGameOver() {
                         : "Click or press Enter to play again",
                 446.0f);
   }
-  if (!keptJournal.empty()) drawCentred("Game saved: " + shownPath(keptJournal), 166.0f);
+  if (!keptJournal.empty()) drawCentred(shownPath("Game saved: ", keptJournal), 166.0f);
   drawNoteText();
   setColor(255, 255, 255);
   setAlpha(1.0f);

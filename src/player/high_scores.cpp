@@ -214,6 +214,8 @@ std::optional<ScoreTable> ScoreTable::parse(const std::string& text, std::string
   bool version1 = false, version2 = false;
   while (std::getline(in, line)) {
     ++number;
+    // A table saved through an editor that ends its lines with CR LF is still ours.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (number == 1) {
       version1 = line == kHeaderVersion1;
       version2 = line == kHeaderVersion2;
@@ -332,9 +334,10 @@ namespace {
 int versionOf(const std::string& text) {
   const size_t start = std::char_traits<char>::length(kHeaderStart);
   if (text.compare(0, start, kHeaderStart) != 0) return 0;
-  const size_t end = text.find('\n');
+  size_t end = std::min(text.find('\n'), text.size());
+  if (end > start && text[end - 1] == '\r') --end;
   long long version = 0;
-  if (!parseWhole(text.substr(start, end == std::string::npos ? end : end - start), 1, 1 << 30, version))
+  if (!parseWhole(text.substr(start, end - start), 1, 1 << 30, version))
     return 0;
   return int(version);
 }

@@ -1,19 +1,25 @@
 #include "player/kept_games.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/journal/journal.h"
+#include "platform/outside_text.h"
 #include "platform/safe_file.h"
 
 namespace bf {
@@ -40,35 +46,65 @@ std::string newGameName() {
   return std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
 
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool isGeneratedGameName(std::string_view name) {
+  // As newGameName makes them: YYYYMMDD-HHMMSS-PID-COUNT.
+  if (name.size() < 19 || name.size() > 64 || name[8] != '-' || name[15] != '-') return false;
+  if (!allDigits(name.substr(0, 8)) || !allDigits(name.substr(9, 6))) return false;
+  const std::string_view rest = name.substr(16);
+  const size_t dash = rest.find('-');
+  return dash != std::string_view::npos && allDigits(rest.substr(0, dash)) && allDigits(rest.substr(dash + 1));
+}
+
+bool isKeptGameFileName(std::string_view file) {
+  // A journal, "<name>.rec".
+  if (file.ends_with(".rec")) return isGeneratedGameName(file.substr(0, file.size() - 4));
+  // The safe writer's temporary file of one, ".<name>.rec." and six letters or digits.
+  if (file.size() < 12 || file[0] != '.') return false;
+  const std::string_view suffix = file.substr(file.size() - 7);
+  if (suffix[0] != '.' ||
+      !std::all_of(suffix.begin() + 1, suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return false;
+  const std::string_view journal = file.substr(1, file.size() - 8);
+  return journal.ends_with(".rec") && isGeneratedGameName(journal.substr(0, journal.size() - 4));
+}
+
+namespace {
+
 // Whether the file at `path` is a whole journal as far as its two ends tell:
 // "" when it is, else what is wrong. Reads at most a few kilobytes, and
 // nothing from a FIFO or a device.
 std::string journalProblem(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? "missing" : "cannot be opened";
+  if (fd < 0) return errno == ENOENT ? "is missing" : "cannot be opened";
   struct stat st {};
   std::string problem;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problem = "not a regular file";
+    problem = "is not a regular file";
   } else if (st.st_size > kMaxJournalBytes) {
-    problem = "too large";
+    problem = "is too large";
   } else {
     char head[18] = {};
     char tail[256] = {};
     const off_t tailSize = std::min<off_t>(st.st_size, off_t(sizeof tail));
     if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) ||
         std::string(head, sizeof head) != "brickfall-journal ") {
-      problem = "damaged (not a journal)";
+      problem = "is damaged (not a journal)";
     } else if (::pread(fd, tail, size_t(tailSize), st.st_size - tailSize) != ssize_t(tailSize)) {
       problem = "cannot be read";
     } else {
       std::string last(tail, size_t(tailSize));
       if (last.empty() || last.back() != '\n') {
-        problem = "damaged (cut short)";
+        problem = "is damaged (cut short)";
       } else {
         last.pop_back();
         last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
-        if (last.rfind("end ", 0) != 0) problem = "damaged (cut short)";
+        if (last.rfind("end ", 0) != 0) problem = "is damaged (cut short)";
       }
     }
   }
@@ -147,7 +183,7 @@ void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent
   entry.game.clear();
   entry.journalDigest.clear();
   const std::string line = "brickfall: cannot keep the game's journal " +
-                           (ec ? gamesFolder(tablePath) + ": " + ec.message() : why) +
+                           (ec ? shownText(gamesFolder(tablePath), kPathShownMax) + ": " + ec.message() : why) +
                            "; its row in the table cannot be watched";
   warning = warning.empty() ? line : warning + "\n" + line;
 }
@@ -156,16 +192,25 @@ void removeUnkeptGames(const std::string& tablePath, const ScoreTable& table) {
   std::set<std::string> named;
   for (const ScoreEntry& e : table.entries())
     if (!e.game.empty()) named.insert(e.game + ".rec");
-  std::error_code ec;
-  fs::directory_iterator it(gamesFolder(tablePath), ec);
-  if (ec) return;
-  for (const fs::directory_entry& file : it) {
-    const std::string name = file.path().filename().string();
-    // Only what the game writes there: journals and the safe writer's temporary files.
-    const bool ours = name.size() > 4 && (name.ends_with(".rec") || name.find(".rec.") != std::string::npos);
-    if (!ours || named.count(name) != 0 || !file.is_regular_file(ec)) continue;
-    fs::remove(file.path(), ec);
+  // The folder itself, never a link to one: a games/ that is a link may lead
+  // to the player's own files, and nothing is removed through it.
+  const int folder = ::open(gamesFolder(tablePath).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* dir = ::fdopendir(folder);
+  if (dir == nullptr) {
+    ::close(folder);
+    return;
   }
+  while (const dirent* file = ::readdir(dir)) {
+    const std::string name = file->d_name;
+    // Only what the game writes there: journals under the names it gives
+    // them, and the safe writer's temporary files of those.
+    if (!isKeptGameFileName(name) || named.count(name) != 0) continue;
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+  ::closedir(dir);
 }
 
 void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string& warning) {
@@ -177,12 +222,13 @@ void checkKeptGames(const std::string& tablePath, ScoreTable& table, std::string
     const std::string path = keptGamePath(tablePath, e.game);
     std::string problem = journalProblem(path);
     if (problem.empty() && !e.journalDigest.empty() && journalFileDigest(path) != e.journalDigest)
-      problem = "not the game this row was kept with";
+      problem = "is not the game this row was kept with";
     e.watchable = problem.empty();
-    e.watchProblem = problem.empty() ? "" : "its journal is " + problem;
+    e.watchProblem = problem.empty() ? "" : "its journal " + problem;
     if (e.watchable) continue;
-    const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " + tablePath +
-                             " cannot be watched: its journal " + path + " is " + problem;
+    const std::string line = "brickfall: row " + std::to_string(i + 1) + " of " +
+                             shownText(tablePath, kPathShownMax) + " cannot be watched: its journal " +
+                             shownText(path, kPathShownMax) + " " + problem;
     warning = warning.empty() ? line : warning + "\n" + line;
   }
 }
@@ -220,16 +266,26 @@ std::string dailyScoresPath(const std::string& date) {
 void pruneDailyTables(const std::string& today) {
   const std::string root = dailyRoot();
   if (root.empty() || !validDate(today)) return;
-  const auto oldestKept = dayOf(today) - std::chrono::days(kDailyDaysKept);
   std::error_code ec;
   fs::directory_iterator it(root, ec);
   if (ec) return;
+  // The day folders (never links to one), by date.
+  std::vector<std::pair<std::string, fs::path>> days;
   for (const fs::directory_entry& folder : it) {
     const std::string name = folder.path().filename().string();
-    if (!validDate(name) || dayOf(name) >= oldestKept || !folder.is_directory(ec) || folder.is_symlink(ec))
-      continue;
-    fs::remove_all(folder.path(), ec);
+    if (validDate(name) && !folder.is_symlink(ec) && folder.is_directory(ec)) days.emplace_back(name, folder.path());
   }
+  // The 30 days are counted back from today, but never from later than the
+  // day after the newest earlier day that has a folder: on a clock set years
+  // ahead (and with today's folder made under it) the days a player has stay.
+  std::string newest;
+  for (const auto& [day, path] : days)
+    if (day < today && day > newest) newest = day;
+  if (newest.empty()) return;
+  const auto from = std::min(dayOf(today), dayOf(newest) + std::chrono::days(1));
+  const auto oldestKept = from - std::chrono::days(kDailyDaysKept);
+  for (const auto& [day, path] : days)
+    if (dayOf(day) < oldestKept) fs::remove_all(path, ec);
 }
 
 bool claimFirstDailyGame(const std::string& date) {

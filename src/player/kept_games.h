@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "player/high_scores.h"
 
@@ -13,6 +14,12 @@ namespace bf {
 // A journal name as a table may hold it: 1 to 64 of A-Z, a-z, 0-9 and '-',
 // so a row can never name a file outside the games folder.
 bool validGameName(const std::string& name);
+
+// A name as newGameName gives it: YYYYMMDD-HHMMSS-PID-COUNT, digits only.
+bool isGeneratedGameName(std::string_view name);
+// A file of the games folder that the game wrote: "<generated name>.rec", or
+// the safe writer's temporary file of one. Only these are ever removed there.
+bool isKeptGameFileName(std::string_view file);
 
 // <the table's folder>/games/<name>.rec
 std::string keptGamePath(const std::string& tablePath, const std::string& name);
@@ -28,8 +35,10 @@ std::string journalFileDigest(const std::string& path);
 void keepGame(const std::string& tablePath, ScoreEntry& entry, const FileContent& journal,
               std::string& warning);
 
-// Removes every file of the games folder that `table` does not name (games
-// that fell out, and what a cut-short save left). Call under the table's lock.
+// Removes the journals of the games folder that `table` does not name (games
+// that fell out, and what a cut-short save left): regular files under names
+// the game gives, nothing else. A games folder that is a link is left alone.
+// Call under the table's lock.
 void removeUnkeptGames(const std::string& tablePath, const ScoreTable& table);
 
 // Sets each row's `watchable`: its journal is a regular file that starts like
@@ -48,7 +57,11 @@ bool validDate(const std::string& date);
 int64_t dailySeed(const std::string& date);
 // <data home>/brickfall/daily/<date>/scores; "" when no data home is known.
 std::string dailyScoresPath(const std::string& date);
-// Removes the daily tables (and their games) of days more than 30 days before `today`.
+// Removes the daily tables (and their games) of days more than 30 days before
+// `today`, or before the day after the newest earlier day that has a folder
+// when that is sooner: the clock alone never decides, so a clock set far
+// ahead removes no day within 30 days of the last one played. Day folders
+// after `today` (made while a clock was ahead) are kept.
 void pruneDailyTables(const std::string& today);
 // True the first time it is asked for `date` (a mark file beside that day's
 // table remembers it); false afterwards, and when nothing can be kept.

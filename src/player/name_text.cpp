@@ -1,5 +1,7 @@
 #include "player/name_text.h"
 
+#include <string_view>
+
 namespace bf {
 
 std::string forDisplay(const std::string& utf8) {
@@ -13,6 +15,18 @@ std::string forDisplay(const std::string& utf8) {
     }
   }
   return out;
+}
+
+std::string elidedPath(const std::string& path, size_t width) {
+  if (path.size() <= width) return path;
+  constexpr std::string_view kGap = "...";
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash);
+  // At least one character of the start before the gap, else only the name's end.
+  if (width < kGap.size() + 1 || name.size() + kGap.size() + 1 > width)
+    return width <= kGap.size() ? path.substr(path.size() - width)
+                                : std::string(kGap) + path.substr(path.size() - (width - kGap.size()));
+  return path.substr(0, width - kGap.size() - name.size()) + std::string(kGap) + name;
 }
 
 std::string padRight(std::string text, size_t width) {

@@ -5,6 +5,8 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -104,6 +106,23 @@ TEST(MixerAudioNoDevice, InitFailsLoadsStillGiveTheirHandlesAndNothingSounds) {
   EXPECT_FALSE(audio.isSilent());
   EXPECT_EQ(audio.loadSample(dataFile("sound/pop.ogg")), 0);
   audio.close();
+}
+
+// Play again and every watched game open the audio anew: without a device
+// the game says so once a process, not at each of them.
+TEST(MixerAudioNoDevice, NoDeviceIsSaidOnceAProcess) {
+  DriverScope driver("no-such-audio-driver");
+  ::testing::internal::CaptureStderr();
+  for (int game = 0; game < 3; ++game) {
+    MixerAudio audio;
+    EXPECT_EQ(audio.init(44000, 256), 0);
+    audio.close();
+    EXPECT_EQ(audio.init(44000, 256), 0);
+    audio.close();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  // Another test of this process may have said it already.
+  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(MixerAudioTest, OpensAtAStandardRateWithABoundedChannelCount) {

@@ -235,4 +235,36 @@ TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
   fs::remove_all(dir);
 }
 
+// A journal under a folder whose name holds escape sequences: --verify's line
+// shows its path (and the report of what differed) without them.
+TEST(BinaryRun, VerifyShowsAPathWithControlsSafely) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("brickfall-binary-verify-" + std::to_string(getpid()) + "-\x1b]0;owned\x07\x1b[2J");
+  fs::create_directories(dir);
+  ASSERT_EQ(runBrickfall("--seed 3 --frames 120 --record g.rec", dir.string()).code, 0);
+  // The same journal with the state hash of its 50th frame changed.
+  std::ifstream in(dir / "g.rec");
+  std::ofstream forged(dir / "forged.rec");
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n == 53) line.back() = line.back() == '0' ? '1' : '0';
+    forged << line << '\n';
+  }
+  forged.close();
+  struct Case {
+    const char* journal;
+    int code;
+    const char* says;
+  };
+  for (const Case& c : {Case{"g.rec", 0, "every state hash matched"}, Case{"forged.rec", 1, "NOT VERIFIED"}}) {
+    const Outcome verified = runBrickfall(std::string("--verify ") + c.journal, dir.string());
+    EXPECT_EQ(verified.code, c.code) << verified.output;
+    EXPECT_NE(verified.output.find(c.says), std::string::npos) << verified.output;
+    EXPECT_NE(verified.output.find(c.journal), std::string::npos) << verified.output;
+    EXPECT_EQ(verified.output.find('\x1b'), std::string::npos) << verified.output;
+    EXPECT_EQ(verified.output.find('\x07'), std::string::npos) << verified.output;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

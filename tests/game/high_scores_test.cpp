@@ -200,6 +200,45 @@ TEST_F(ScoreFileTest, ATableFromANewerVersionIsLeftAloneAndNotWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "brickfall"), {}), 2) << "the table and its lock";
 }
 
+// A table whose lines end other than with a plain LF (saved through an
+// editor, or cut of its last newline) is still the player's table: read with
+// every row, not moved aside, and a newer version's table is still left alone.
+TEST_F(ScoreFileTest, LineEndsOtherThanLfAreReadAndNothingIsMovedAside) {
+  fs::create_directories(folder / "brickfall");
+  struct Case {
+    const char* text;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"brickfall scores 2\r\n900\t4\t2026-12-15\t5\t-\t0\t0\tann\r\n100\t1\t2026-12-14\t6\t-\t0\t0\tbob\r\n",
+       {"ann", "bob"}},
+      {"brickfall scores 2\n900\t4\t2026-12-15\t5\t-\t0\t0\tann\n100\t1\t2026-12-14\t6\t-\t0\t0\tbob",
+       {"ann", "bob"}},
+      {"brickfall scores 2\r\n900\t4\t2026-12-15\t5\t-\t0\t0\tann\r\n100\t1\t2026-12-14\t6\t-\t0\t0\tbob",
+       {"ann", "bob"}},
+      {"brickfall scores 1\r\n700\t3\t2025-01-02\t9\tcid\r\n", {"cid"}},
+      {"brickfall scores 2\r\n", {}},
+      {"brickfall scores 2", {}},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text; }
+    const ScoreFileResult read = readScores(path);
+    EXPECT_EQ(read.warning, "") << c.text;
+    EXPECT_TRUE(read.writable) << c.text;
+    EXPECT_EQ(names(read.table), c.rows) << c.text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "brickfall"), {}), 2) << c.text << ": moved aside";
+    const ScoreFileResult added = addScore(path, entry("dee", 500));
+    EXPECT_TRUE(added.saved) << c.text << ": " << added.warning;
+    EXPECT_EQ(added.table.entries().size(), c.rows.size() + 1) << c.text;
+  }
+  const std::string newer = "brickfall scores 4\r\nwhatever version 4 keeps\r\n";
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << newer; }
+  const ScoreFileResult read = readScores(path);
+  EXPECT_FALSE(read.writable);
+  EXPECT_NE(read.warning.find("newer"), std::string::npos) << read.warning;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "brickfall"), {}), 2) << "moved aside";
+}
+
 // Eight games saving at once while the lock cannot be had (it is a folder):
 // nothing is written unlocked, and every entry comes back to its game as not
 // saved, to be tried again at the next save.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -146,6 +147,68 @@ TEST_F(KeptGamesTest, JournalsGoWithTheirRowsAndLeaveWhenTheGamesFallOut) {
   EXPECT_EQ(filesIn(games), named);
 }
 
+// Only journals the game wrote are removed from games/: files under names it
+// gives (and the safe writer's temporaries of those) that no row names, and
+// only regular files. What else is there stays; a games/ that is a link to a
+// folder of the player's own is never removed from.
+TEST_F(KeptGamesTest, OnlyTheGamesOwnJournalsAreRemovedAndNeverThroughALink) {
+  ASSERT_TRUE(add("ann", 300).saved);
+  const std::string kept = readScores(path).table.entries()[0].game + ".rec";
+  const fs::path outside = folder / "elsewhere";
+  fs::create_directories(outside);
+  std::ofstream(outside / "target.rec") << kWholeJournal;
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"20261215-000000-1-1.rec", true},
+      {".20261215-000000-1-2.rec.Ab12Cd", true},
+      {"my-own-recording.rec", false},
+      {"notes.txt", false},
+      {".my-own-recording.rec.Ab12Cd", false},
+      {"20261215-000000-1-3.rec.bak", false},
+      {"x20261215-000000-1-4.rec", false},
+      {"20261215-0000001-5.rec", false},
+      {"20261215-000000-1-6", false},
+  };
+  for (const Case& c : cases) std::ofstream(games / c.name) << kWholeJournal;
+  // A link and a folder under names the game gives are not its files either.
+  fs::create_symlink(outside / "target.rec", games / "20261215-000000-9-1.rec");
+  fs::create_directories(games / "20261215-000000-9-2.rec");
+  add("nobody", 1);
+  for (const Case& c : cases) EXPECT_EQ(!fs::exists(games / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_regular_file(games / kept));
+  EXPECT_TRUE(fs::is_symlink(games / "20261215-000000-9-1.rec"));
+  EXPECT_TRUE(fs::is_regular_file(outside / "target.rec"));
+  EXPECT_TRUE(fs::is_directory(games / "20261215-000000-9-2.rec"));
+
+  // games/ a link to the player's folder: nothing there goes, not even under our names.
+  fs::remove_all(games);
+  const fs::path own = folder / "my-recordings";
+  fs::create_directories(own);
+  for (const char* name : {"my-own-recording.rec", "20261215-000000-1-1.rec"}) std::ofstream(own / name) << kWholeJournal;
+  fs::create_directory_symlink(own, games);
+  add("nobody", 2);
+  add("nobody", 1);
+  EXPECT_TRUE(fs::is_regular_file(own / "my-own-recording.rec"));
+  EXPECT_TRUE(fs::is_regular_file(own / "20261215-000000-1-1.rec"));
+}
+
+TEST(KeptGameNames, TheNamesTheGameGivesAreItsOwnAndNoOthers) {
+  ScoreTable table;
+  ScoreEntry e("ann", 1, 1, "2026-12-15", 1);
+  const std::string folder = (fs::temp_directory_path() / ("brickfall-names-" + std::to_string(getpid()))).string();
+  std::string warning;
+  const FileContent journal = [](std::FILE* file) { return std::fputs(kWholeJournal.c_str(), file) >= 0; };
+  keepGame(folder + "/scores", e, journal, warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(isGeneratedGameName(e.game)) << e.game;
+  EXPECT_TRUE(isKeptGameFileName(e.game + ".rec")) << e.game;
+  EXPECT_TRUE(isKeptGameFileName("." + e.game + ".rec.a1B2c3")) << e.game;
+  fs::remove_all(folder);
+}
+
 TEST_F(KeptGamesTest, AMissingOrDamagedJournalLeavesItsRowUnwatchableWithOneLineEach) {
   ASSERT_TRUE(add("ann", 300).saved);
   ASSERT_TRUE(add("bob", 200).saved);
@@ -205,6 +268,48 @@ TEST_F(KeptGamesTest, AJournalPutUnderARowsNameIsNotThatRowsGame) {
   ASSERT_EQ(old.table.entries().size(), 2u) << old.warning;
   EXPECT_TRUE(old.table.entries()[0].watchable);
   EXPECT_TRUE(old.table.entries()[1].watchable);
+}
+
+// Under a home folder whose name holds escape sequences, each line about a
+// row that cannot be watched (or a journal that cannot be kept) shows the
+// paths without them, and says what is wrong in a sentence.
+TEST_F(KeptGamesTest, LinesAboutKeptGamesShowPathsSafelyAndReadWell) {
+  const fs::path home = folder / "home\x1b]0;owned\x07\x1b[2J";
+  fs::create_directories(home);
+  path = (home / "scores").string();
+  games = home / "games";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "is missing"},
+      {"a link", [&](const fs::path& at) { fs::create_symlink(folder / "x.rec", at); }, "cannot be opened"},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "is not a regular file"},
+      {"not a journal", [](const fs::path& at) { std::ofstream(at) << "hello\n"; }, "is damaged (not a journal)"},
+      {"cut short", [](const fs::path& at) { std::ofstream(at) << "brickfall-journal 3\nseed 1\n"; },
+       "is damaged (cut short)"},
+  };
+  std::ofstream(folder / "x.rec") << kWholeJournal;
+  ASSERT_TRUE(add("ann", 300).saved);
+  const std::string game = readScores(path).table.entries()[0].game;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(keptGamePath(path, game));
+    c.make(keptGamePath(path, game));
+    const ScoreFileResult read = readScores(path);
+    EXPECT_EQ(read.warning.find('\x1b'), std::string::npos) << read.warning;
+    EXPECT_EQ(read.warning.find('\x07'), std::string::npos) << read.warning;
+    EXPECT_NE(read.warning.find(".rec " + std::string(c.says)), std::string::npos) << read.warning;
+    EXPECT_EQ(read.warning.find(" is cannot"), std::string::npos) << read.warning;
+  }
+  // A journal that cannot be kept: a file stands where the games folder goes.
+  fs::remove_all(games);
+  std::ofstream(games) << "in the way";
+  const ScoreFileResult kept = add("bob", 500);
+  EXPECT_NE(kept.warning.find("cannot keep the game's journal"), std::string::npos) << kept.warning;
+  EXPECT_EQ(kept.warning.find('\x1b'), std::string::npos) << kept.warning;
 }
 
 TEST_F(KeptGamesTest, AJournalThatCannotBeSavedLeavesTheEntrySavedWithoutAGame) {
@@ -275,6 +380,60 @@ TEST(DailyGameTest, TablesOlderThanThirtyDaysGoAndTheFirstGameOfADayIsClaimedOnc
   EXPECT_EQ(filesIn(home / "brickfall/daily"),
             (std::set<std::string>{"2026-12-15", "2026-12-14", "2026-11-15", "not-a-day"}));
   if (before) setenv("XDG_DATA_HOME", kept.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  fs::remove_all(home);
+}
+
+// The days kept are counted back from today, but never from later than the
+// day after the newest earlier day played: a clock set years ahead removes no
+// day within 30 days of the last one played, not even once today's folder
+// has been made under it. Folders after today, links and other names stay.
+TEST(DailyGameTest, OldTablesGoByTheDaysPlayedNotByTheClockAlone) {
+  const fs::path home = fs::temp_directory_path() / ("brickfall-prune-" + std::to_string(getpid()));
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const fs::path daily = home / "brickfall/daily";
+  struct Case {
+    const char* today;
+    std::set<std::string> present, left;
+  };
+  const Case cases[] = {
+      // Played every day: the last 30 days before today stay.
+      {"2026-12-15", {"2026-12-15", "2026-12-14", "2026-11-15", "2026-11-14", "2025-12-15"},
+       {"2026-12-15", "2026-12-14", "2026-11-15"}},
+      {"2026-12-15", {"2026-12-14", "2026-11-15", "2026-11-14"}, {"2026-12-14", "2026-11-15"}},
+      // The clock set to 2099: counted from the day after the last day played.
+      {"2099-06-01", {"2026-12-15", "2026-11-16", "2026-11-15", "2026-10-01"},
+       {"2026-12-15", "2026-11-16"}},
+      {"2099-06-01", {"2099-06-01", "2026-12-15", "2026-11-16", "2026-11-15"},
+       {"2099-06-01", "2026-12-15", "2026-11-16"}},
+      // Back from a break: the days before it stay until a day is played again.
+      {"2027-03-01", {"2026-12-15", "2026-11-16"}, {"2026-12-15", "2026-11-16"}},
+      // A clock behind the days played, or only today's folder: nothing goes.
+      {"2001-01-01", {"2026-12-15", "2020-01-01"}, {"2026-12-15", "2020-01-01"}},
+      {"2026-12-15", {"2026-12-15"}, {"2026-12-15"}},
+      // Days after today (made while the clock was ahead) stay.
+      {"2026-12-15", {"2099-06-01", "2026-12-14", "2026-11-14"}, {"2099-06-01", "2026-12-14"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home);
+    for (const std::string& day : c.present) std::ofstream((fs::create_directories(daily / day / "games"), daily / day / "scores"));
+    fs::create_directories(daily / "not-a-day");
+    pruneDailyTables(c.today);
+    std::set<std::string> left = c.left;
+    left.insert("not-a-day");
+    EXPECT_EQ(filesIn(daily), left) << c.today;
+  }
+  // A day that is a link to a folder elsewhere is not followed.
+  fs::remove_all(home);
+  fs::create_directories(daily / "2026-12-14");
+  fs::create_directories(home / "mine");
+  std::ofstream(home / "mine/keep.txt") << "mine";
+  fs::create_directory_symlink(home / "mine", daily / "2020-01-01");
+  pruneDailyTables("2026-12-15");
+  EXPECT_TRUE(fs::is_symlink(daily / "2020-01-01"));
+  EXPECT_TRUE(fs::is_regular_file(home / "mine/keep.txt"));
+  if (before) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
   fs::remove_all(home);
 }
 
@@ -411,6 +570,51 @@ TEST_F(PersonsGamesTest, EachGameIsKeptAtItsEntryAndWatchedFromTheTableInTheMidd
     EXPECT_TRUE(replay.finish()) << replay.report();
     EXPECT_EQ(game().score, e.score) << e.name;
   }
+}
+
+// A person's game whose journal passes its cap (a small one here) goes on to
+// its end; its score enters the table without a game to watch, one line says
+// why, and the journal kept no more text after the cap.
+TEST_F(PersonsGamesTest, AGameLongerThanAJournalHoldsEntersTheTableWithoutItsGame) {
+  constexpr uint64_t kCap = 8 * 1024;
+  const std::string scores = (folder / "scores").string();
+  GameRecording recording;
+  recording.setJournalCap(kCap);
+  recording.startInMemory(5, JournalPlayerKind::Person);
+  extras.scoresPath = scores;
+  extras.defaultName = "ann";
+  extras.gameJournal = [&] { return recording.snapshot(); };
+  extras.onNewGame = [&] { return recording.frames(); };
+  RunOptions options;
+  options.seed = 5;
+  options.maxFrames = 6000;
+  int frame = 0, gameOverFrame = -1;
+  uint64_t heldAtGameOver = 0;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    headless.input->setPointer(600, 240);
+    if (frame % 90 == 30 && game().lives > 0) headless.input->click(kMouseLeft);
+    if (game().lives == 0 && gameOverFrame < 0) {
+      gameOverFrame = frame;
+      heldAtGameOver = recording.bytesHeld();
+    }
+    if (gameOverFrame > 0 && frame == gameOverFrame + 2) headless.input->pressKey(kKeyEnter);
+    return !(gameOverFrame > 0 && frame == gameOverFrame + 10);
+  };
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(runGame(options), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_GT(gameOverFrame, 0);
+  EXPECT_EQ(recording.bytesHeld(), heldAtGameOver);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("too long for one journal"), std::string::npos) << said;
+  const ScoreFileResult read = readScores(scores);
+  ASSERT_EQ(read.table.entries().size(), 1u) << read.warning;
+  EXPECT_EQ(read.table.entries()[0].name, "ann");
+  EXPECT_GT(read.table.entries()[0].score, 0);
+  EXPECT_EQ(read.table.entries()[0].game, "");
+  EXPECT_FALSE(fs::exists(folder / "games") && !filesIn(folder / "games").empty());
 }
 
 }  // namespace

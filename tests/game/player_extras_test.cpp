@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "entities/capsule_effects.h"
 #include "player/high_scores.h"
+#include "player/name_text.h"
 
 namespace fs = std::filesystem;
 
@@ -281,6 +282,66 @@ TEST_F(PlayerExtrasTest, EscapeWithAScoreForTheTableAsksTheNameBeforeLeaving) {
     if (c.entries > 0) {
       EXPECT_EQ(kept.table.entries()[0].name, "kimo");
     }
+  }
+}
+
+// Where a daily game was saved, on the game-over screen: a path longer than
+// the line keeps its start and its file name, the middle elided.
+TEST_F(PlayerExtrasTest, TheSavedGamesPathKeepsItsStartAndFileName) {
+  const fs::path day = folder / "a-folder-whose-name-is-long-enough-to-need-cutting/daily/2026-12-15";
+  const std::string scores = (day / "scores").string();
+  extras.scoresPath = scores;
+  extras.defaultName = "kim";
+  extras.dailyDate = "2026-12-15";
+  extras.gameJournal = [] {
+    return FileContent([](std::FILE* file) {
+      return std::fputs("brickfall-journal 3\nseed 1\nvariables\nend 0\n", file) >= 0;
+    });
+  };
+  RunOptions options;
+  options.seed = 4;
+  options.maxFrames = 12;
+  std::vector<std::string> shown;
+  int frame = 0;
+  options.afterFrame = [&]() {
+    ++frame;
+    if (frame == 5) loseTheLastBall(900);
+    if (frame == 7) headless.input->pressKey(kKeyEnter);
+    if (frame == 10) shown = textsOfLastFrame();
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  const ScoreFileResult kept = readScores(scores);
+  ASSERT_EQ(kept.table.entries().size(), 1u);
+  const std::string file = "/" + kept.table.entries()[0].game + ".rec";
+  std::string line;
+  for (const std::string& text : shown)
+    if (text.rfind("Game saved: ", 0) == 0) line = text;
+  ASSERT_NE(line, "") << "no line says where the game was saved";
+  EXPECT_LE(line.size(), 78u) << line;
+  EXPECT_EQ(line.rfind("Game saved: " + folder.string().substr(0, 8), 0), 0u) << line;
+  EXPECT_TRUE(line.ends_with(file)) << line;
+  EXPECT_NE(line.find("..."), std::string::npos) << line;
+}
+
+TEST(NameText, LongPathsLoseTheMiddleOfTheirFoldersAndKeepTheFileName) {
+  const std::string daily = "/home/ann/.local/share/brickfall/daily/2026-12-15/games/20261215-120000-1234-1.rec";
+  struct Case {
+    std::string path;
+    size_t width;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/a/b.rec", 20, "/a/b.rec"},
+      {daily, daily.size(), daily},
+      {daily, 40, "/home/ann/.../20261215-120000-1234-1.rec"},
+      {daily, 31, "/.../20261215-120000-1234-1.rec"},
+      {daily, 30, ".../20261215-120000-1234-1.rec"},
+      {"no-folder-at-all-but-a-long-name.rec", 20, "...t-a-long-name.rec"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(elidedPath(c.path, c.width), c.shown) << c.path << " in " << c.width;
+    EXPECT_LE(elidedPath(c.path, c.width).size(), c.width);
   }
 }
 

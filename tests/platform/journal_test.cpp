@@ -376,6 +376,44 @@ TEST(Journal, TheWriterKeepsOnlyJournalsTheReaderTakes) {
   }
 }
 
+// A journal that passes its cap keeps nothing more: its text and its memory
+// stay where they were while the game goes on, and it is never written nor
+// snapshot. Whatever stops it (the text's size, answers past what the text
+// allows), the same.
+TEST(Journal, TheWriterStopsGrowingWhenItPassesItsCap) {
+  constexpr uint64_t kCap = 64 * 1024;
+  struct Case {
+    const char* what;
+    int answersInFrame;
+  };
+  const Case cases[] = {{"the text's size", 3}, {"the answers the text allows", 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalWriter writer;
+    writer.setTextCap(kCap);
+    writer.openInMemory(1, JournalPlayerKind::Unknown, {"a"});
+    uint64_t textAtCap = 0;
+    size_t heldAtCap = 0;
+    for (int f = 0; f < 20000; ++f) {
+      for (int i = 0; i < c.answersInFrame; ++i) writer.answer(pointerX(c.answersInFrame > 3 ? 7 : f * 7 + i));
+      writer.endFrame(uint32_t(f * 2654435761u));
+      if (f % 64 == 0) writer.check({uint64_t(f)});
+      if (writer.tooLong() && textAtCap == 0) {
+        textAtCap = writer.textBytes();
+        heldAtCap = writer.bytesHeld();
+      }
+    }
+    ASSERT_TRUE(writer.tooLong());
+    EXPECT_LE(writer.textBytes(), kCap + 200) << "one line past the cap at most";
+    EXPECT_EQ(writer.textBytes(), textAtCap);
+    EXPECT_EQ(writer.bytesHeld(), heldAtCap);
+    EXPECT_FALSE(writer.snapshot(20000, {0x12}));
+    std::string error;
+    EXPECT_FALSE(writer.finish(20000, error));
+    EXPECT_NE(error.find("too long for one journal"), std::string::npos) << error;
+  }
+}
+
 // A reason that quotes the journal shows no byte that could steer a terminal
 // and stays short, whatever the line held.
 TEST(Journal, QuotedTextInReasonsIsShortAndHasNoControls) {

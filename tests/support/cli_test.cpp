@@ -1,8 +1,10 @@
 // The brickfall command line, run as a separate process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +18,9 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
-Result run(const std::string& args) {
-  const std::string command = std::string("cd /tmp && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") +
+// `env`: more VAR=value settings for the run.
+Result run(const std::string& args, const std::string& env = "") {
+  const std::string command = "cd /tmp && " + env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
                               BRICKFALL_BINARY + "' " + args + " 2>&1";
   Result r;
   FILE* pipe = popen(command.c_str(), "r");
@@ -69,6 +72,13 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--frames ' 3'", "' 3'"},
       {"--frames -0", "-0"},
       {"--frames=3x", "3x"},
+      // A date no calendar has, whatever else is asked of the day.
+      {"--daily 2026-02-30", "2026-02-30"},
+      {"--scores --daily 2026-02-30", "2026-02-30"},
+      {"--scores --daily 1969-12-31", "1969-12-31"},
+      {"--daily=0000-01-01 --scores", "0000-01-01"},
+      {"--daily 2026-02-30 --watch 1", "2026-02-30"},
+      {"--watch 1 --daily 1969-12-31", "1969-12-31"},
   };
   std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {
@@ -78,6 +88,40 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
     EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << ": " << r.output;
   }
   EXPECT_FALSE(std::filesystem::exists("/tmp/--headless"));
+}
+
+// --scores marks each row whose game can be watched with the command that
+// watches it: for a daily table, one that names the same table.
+TEST(CommandLine, ScoresHintTheCommandThatWatchesTheSameTable) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("brickfall-cli-scores-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  const std::string game = "20261215-120000-77-1";
+  auto keepTable = [&](const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "games");
+    std::ofstream(folder / "scores") << "brickfall scores 2\n900\t4\t2026-12-15\t5\t" << game << "\t0\t0\tann\n";
+    std::ofstream(folder / "games" / (game + ".rec")) << "brickfall-journal 3\nseed 5\nvariables\nend 0\n";
+  };
+  // Today's daily table is the one in UTC, as brickfall reads the date.
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(today, sizeof today, "%Y-%m-%d", &utc);
+  keepTable(home / "brickfall");
+  keepTable(home / "brickfall/daily/2026-12-15");
+  keepTable(home / "brickfall/daily" / today);
+  struct Case {
+    const char* args;
+    const char* hint;
+  };
+  for (const Case& c : {Case{"--scores", "* --watch 1"}, Case{"--scores --daily 2026-12-15", "* --daily 2026-12-15 --watch 1"},
+                        Case{"--scores --daily", "* --daily --watch 1"}}) {
+    const Result r = run(c.args, "XDG_DATA_HOME='" + home.string() + "'");
+    EXPECT_EQ(r.code, 0) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string(c.hint) + "\n"), std::string::npos) << c.args << ": " << r.output;
+  }
+  std::filesystem::remove_all(home);
 }
 
 // Whatever was typed, the message quotes at most 60 characters of it, with

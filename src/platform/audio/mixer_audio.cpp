@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,11 @@ void quietAlsa() {
   (void)done;
 }
 
-void reportNoSound() { std::fprintf(stderr, "brickfall: no sound device; playing without sound\n"); }
+// Said once a process: play again and each watched game open the device anew.
+void reportNoSound() {
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) std::fprintf(stderr, "brickfall: no sound device; playing without sound\n");
+}
 
 // The standard device rate nearest the one asked for (the game asks for 44000).
 int standardRate(int asked) {

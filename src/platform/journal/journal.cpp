@@ -606,7 +606,9 @@ bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
 
 void JournalWriter::openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
                                  const std::vector<std::string>& variables) {
+  const uint64_t cap = textCap_;
   *this = JournalWriter{};
+  textCap_ = cap;
   addLine(std::string(kMagic) + ' ' + std::to_string(kJournalVersion));
   addLine("seed " + (seed ? std::to_string(*seed) : std::string("clock")));
   if (player != JournalPlayerKind::Unknown) addLine(std::string("player ") + journalPlayerName(player));
@@ -630,8 +632,8 @@ bool JournalWriter::readableWith(std::string_view tail) const {
     longest = std::max(longest, end - start);
     start = end + 1;
   }
-  return withinBudget_ && !text_.failed() && answerCount_ <= kJournalMaxAnswers &&
-         text_.size() + tail.size() <= kJournalMaxFileBytes && longest <= kMaxLine;
+  return !tooLong_ && withinBudget_ && !text_.failed() && answerCount_ <= kJournalMaxAnswers &&
+         text_.size() + tail.size() <= textCap_ && longest <= kMaxLine;
 }
 
 namespace {
@@ -666,7 +668,7 @@ FileContent JournalWriter::snapshot(int frames, const std::vector<uint64_t>& dig
 }
 
 void JournalWriter::answer(const Answer& answer) {
-  if (!open_) return;
+  if (!open_ || tooLong_) return;
   ++answerCount_;
   Answer kept = answer;
   if (answer.question == Question::Clock) {
@@ -677,6 +679,7 @@ void JournalWriter::answer(const Answer& answer) {
 }
 
 void JournalWriter::endFrame(uint32_t stateHash) {
+  if (tooLong_) return;
   std::vector<Run> runs = runsOf(current_);
   const std::string full = joinRuns(runs);
   std::string line = full;
@@ -717,9 +720,16 @@ void JournalWriter::endFrame(uint32_t stateHash) {
   if (answerCount_ > kAnswersAtStart + kAnswersPerByte * text_.size()) withinBudget_ = false;
   previous_ = std::move(runs);
   current_.clear();
+  // Past what the reader takes the journal can never be written: keep no more.
+  if (!readableWith("")) {
+    tooLong_ = true;
+    previous_.clear();
+  }
 }
 
-void JournalWriter::check(const std::vector<uint64_t>& digests) { addLine(checkLine(digests)); }
+void JournalWriter::check(const std::vector<uint64_t>& digests) {
+  if (!tooLong_) addLine(checkLine(digests));
+}
 
 bool JournalWriter::finish(int frames, std::string& error) {
   if (!open_) return true;
@@ -727,7 +737,7 @@ bool JournalWriter::finish(int frames, std::string& error) {
   std::string end = "end " + std::to_string(frames);
   if (!current_.empty()) end += ' ' + joinRuns(runsOf(current_));
   current_.clear();
-  addLine(end);
+  if (!tooLong_) addLine(end);
   if (answerCount_ > kAnswersAtStart + kAnswersPerByte * text_.size()) withinBudget_ = false;
   if (text_.failed()) {
     error = "not enough memory to keep the journal; no journal written";
@@ -735,10 +745,10 @@ bool JournalWriter::finish(int frames, std::string& error) {
   }
   // Never a journal the reader would refuse.
   if (!readableWith("")) {
-    error = "the game is too long for one journal (" + std::to_string(answerCount_) + " answers, " +
-            std::to_string(text_.size() >> 20) + " MB; a journal holds at most " +
-            std::to_string(kJournalMaxAnswers) + " answers and " +
-            std::to_string(kJournalMaxFileBytes >> 20) + " MB); no journal written";
+    error = "the game is too long for one journal (" + std::string(tooLong_ ? "more than " : "") +
+            std::to_string(answerCount_) + " answers, " + std::to_string(text_.size() >> 20) +
+            " MB; a journal holds at most " + std::to_string(kJournalMaxAnswers) + " answers and " +
+            std::to_string(textCap_ >> 20) + " MB); no journal written";
     return false;
   }
   text_.close();

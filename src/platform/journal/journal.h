@@ -167,6 +167,12 @@ class JournalWriter {
   void openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
                     const std::vector<std::string>& variables);
   bool isOpen() const { return open_; }
+  // The most text a journal may hold (the reader's bound; tests set less).
+  // Kept across openInMemory.
+  void setTextCap(uint64_t bytes) { textCap_ = bytes; }
+  // The journal passed what the reader takes: from then on nothing more is
+  // kept (memory stays as it is), and no journal can be written or snapshot.
+  bool tooLong() const { return tooLong_; }
   // Answers kept so far.
   uint64_t answerCount() const { return answerCount_; }
   // Bytes of journal text so far.
@@ -202,6 +208,8 @@ class JournalWriter {
   size_t longestLine_ = 0;
   // The answers stayed within what the reader allows for the text read so far.
   bool withinBudget_ = true;
+  uint64_t textCap_ = kJournalMaxFileBytes;
+  bool tooLong_ = false;
 };
 
 }  // namespace bf

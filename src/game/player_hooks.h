@@ -28,6 +28,8 @@ class PlayerHooks {
   // first (a score that makes the table); the game-over screen then follows
   // instead of leaving at once.
   virtual bool escapeEndsGame() { return false; }
+  // The same for a closed window or a stop signal in play.
+  virtual bool closeEndsGame() { return false; }
   // True while typed keys belong to the program (a name being typed).
   virtual bool keysTaken() const { return false; }
   // Asked when a game's frame loop has ended: true starts a new game at level 1.

@@ -123,6 +123,9 @@ void moveMouse(int x, int y);
 // True once the player closed the window, or SIGTERM, SIGINT or SIGHUP arrived
 // (the game treats each like Escape).
 bool appQuitRequested();
+// The game took the window's close without leaving: appQuitRequested() is false
+// again until the next close (a stop signal stays).
+void takeQuitRequest();
 // Times the game's window lost the input focus or was minimised since the last call; resets to 0.
 int focusLost();
 // Starts or stops text entry (the system's keyboard layout and input methods apply).
@@ -141,6 +144,9 @@ constexpr int kFactFreshSeed = 2;
 constexpr int kFactEscapeToTable = 3;
 // The game-over table takes Up, Down, W and clicks on its rows (games kept with the table can be watched).
 constexpr int kFactTableKeys = 4;
+// The window closed (or a stop signal came) in play with a score that makes the
+// high-score table (from the player's file).
+constexpr int kFactCloseToTable = 5;
 
 // Time -----------------------------------------------------------------------
 

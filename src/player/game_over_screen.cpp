@@ -149,6 +149,13 @@ bool PlayerExtras::escapeEndsGame() {
   return true;
 }
 
+bool PlayerExtras::closeEndsGame() {
+  // Its own question, so journals from before it replay as they were played.
+  if (game().score <= 0 || !scoreWanted(kFactCloseToTable)) return false;
+  leaving = true;
+  return true;
+}
+
 void PlayerExtras::gameOverStep() {
   GameState& g = game();
   if (stage == Stage::NotShown) {

@@ -73,6 +73,9 @@ class PlayerExtras final : public PlayerHooks {
   // Escape with a score that makes the table ends the game so the name can
   // be entered; a second Escape (or Enter after the name) leaves.
   bool escapeEndsGame() override;
+  // The same for a closed window or a stop signal: a second close leaves with
+  // the name as typed; a stop signal leaves in the next frame.
+  bool closeEndsGame() override;
   // The name entry, the table, and the click or Enter that plays again
   // (ignored for the first second).
   void gameOverStep() override;

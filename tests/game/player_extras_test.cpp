@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +17,7 @@
 #include "game/run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "entities/capsule_effects.h"
 #include "player/high_scores.h"
 
@@ -281,6 +284,105 @@ TEST_F(PlayerExtrasTest, EscapeWithAScoreForTheTableAsksTheNameBeforeLeaving) {
     if (c.entries > 0) {
       EXPECT_EQ(kept.table.entries()[0].name, "kimo");
     }
+  }
+}
+
+// Closing the window or a stop signal in play does what Escape does: a score
+// that makes the table ends the game and asks for the name first. A second
+// close leaves with the name as typed so far; a stop signal leaves in the next
+// frame with the name offered, so the program still ends at once. In play the
+// pointer is held in the window, so the window's close is met mostly paused.
+// Without points nothing is asked. Each game replays exactly from its journal.
+TEST_F(PlayerExtrasTest, ClosingTheWindowOrAStopSignalInPlayEntersAScoreForTheTableFirst) {
+  enum class Way { Close, Signal };
+  struct Case {
+    const char* name;
+    Way way;
+    int score;
+    bool paused;        // the game is paused when the way out is taken
+    int leavesAfter;    // frames from the way out to the end of the run
+    const char* entry;  // the row kept, "" when none
+  };
+  const Case cases[] = {{"closed twice", Way::Close, 900, false, 2, "kimo"},
+                        {"closed twice while paused", Way::Close, 900, true, 2, "kimo"},
+                        {"closed without points", Way::Close, 0, false, 1, ""},
+                        {"stop signal", Way::Signal, 900, false, 2, "kim"},
+                        {"stop signal while paused", Way::Signal, 900, true, 2, "kim"},
+                        {"stop signal without points", Way::Signal, 0, false, 1, ""}};
+  installStopSignals();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetGame();
+    headless = installHeadlessServices(13);
+    const std::string journal = (folder / (std::string(c.name) + ".rec")).string();
+    GameRecording recording;
+    std::string error;
+    ASSERT_TRUE(recording.start(journal, 4, error)) << error;
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras = PlayerExtras{};
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    RunOptions options;
+    options.seed = 4;
+    options.maxFrames = 400;
+    const int outAt = 5;
+    int frame = 0;
+    options.afterFrame = [&]() {
+      GameState& g = game();
+      recording.frameEnd();
+      ++frame;
+      if (frame == outAt - 2 && c.paused) headless.input->pressKey(kKeyPause);
+      if (frame == outAt - 1) {
+        EXPECT_EQ(g.paused, c.paused ? 1 : 0);
+        g.score = c.score;
+      }
+      if (frame == outAt) {
+        if (c.way == Way::Close) headless.input->requestQuit();
+        else std::raise(SIGTERM);
+      }
+      if (frame == outAt + 1 && c.score > 0) {
+        EXPECT_EQ(g.lives, 0);
+        EXPECT_TRUE(extras.keysTaken()) << "the name is asked for";
+        EXPECT_TRUE(contains(textsOfLastFrame(), "kim_"));
+        if (c.way == Way::Close) {
+          headless.input->type("o");
+          headless.input->requestQuit();
+        }
+      }
+      return true;
+    };
+    EXPECT_EQ(runGame(options), 0);
+    clearStopSignal();
+    ASSERT_TRUE(recording.finish(error)) << error;
+    EXPECT_EQ(frame, outAt + c.leavesAfter);
+    EXPECT_FALSE(extras.wantsPlayAgain);
+    const std::string recorded = stateDumpJson(frame);
+    const ScoreFileResult kept = readScores(scores);
+    ASSERT_EQ(kept.table.entries().size(), std::string(c.entry).empty() ? 0u : 1u);
+    if (!kept.table.entries().empty()) {
+      EXPECT_EQ(kept.table.entries()[0].name, c.entry);
+      EXPECT_EQ(kept.table.entries()[0].score, c.score);
+    }
+
+    // The recorded game leaves the same way in its replay, which keeps no scores.
+    resetGame();
+    installHeadlessServices(0);
+    extras = PlayerExtras{};
+    GameReplay replay;
+    ASSERT_TRUE(replay.load(journal, error)) << error;
+    replay.install(false);
+    RunOptions again;
+    again.seed = replay.seed();
+    again.maxFrames = replay.recordedFrames();
+    int replayed = 0;
+    again.afterFrame = [&]() {
+      const bool same = replay.frameEnd();
+      if (++replayed == outAt - 1) game().score = c.score;
+      return same;
+    };
+    EXPECT_EQ(runGame(again), 0);
+    EXPECT_TRUE(replay.finish()) << replay.report();
+    EXPECT_TRUE(stateDumpJson(replay.frames()) == recorded) << "the replay ended in another state";
   }
 }
 

@@ -16,6 +16,8 @@
 // version 1 journal has neither: its games took the clock reading as the seed
 // and left on Escape at once. Version 3 journals whether the game-over table
 // takes its keys (games kept with the table); before it, it never did.
+// Version 4 journals whether a window closed in play (or a stop signal) asks
+// for the name first, as Escape does; before it, the game left at once.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -73,7 +75,9 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 3;
+constexpr int kJournalVersion = 4;
+// The first version that asks kFactCloseToTable.
+constexpr int kJournalVersionCloseAsksName = 4;
 // The most answers one journal may hold; the reader refuses more. A game in a
 // window gives about 36 answers a frame at up to a few hundred frames a second.
 constexpr uint64_t kJournalMaxAnswers = uint64_t(1) << 31;

@@ -17,7 +17,7 @@ class PlayerHooks {
   // In a playing frame, before the frame is shown.
   virtual void drawNote() {}
   // On the game-over screen: before it is drawn, and its part of the drawing
-  // under "Game Over " and "Press ESC To End ".
+  // under "Game Over " and "Press ESC To End " (left out while keysTaken()).
   virtual void gameOverStep() {}
   virtual void drawGameOver() {}
   // While the pause text is drawn.

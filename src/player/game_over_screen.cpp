@@ -203,7 +203,9 @@ void PlayerExtras::drawGameOver() {
   if (stage == Stage::Naming) {
     drawCentred("A new high score! Type your name:", kTableY + 16.0f);
     drawCentred(forDisplay(name) + "_", kTableY + 40.0f);
-    drawCentred("Enter to confirm", kTableY + 72.0f);
+    // Either key keeps the name as it stands; Escape also leaves the game.
+    drawCentred("Enter keeps the name and shows the table", kTableY + 72.0f);
+    drawCentred("Escape keeps the name and leaves", kTableY + 88.0f);
   } else {
     const auto& entries = table.entries();
     bool anyWatchable = false;

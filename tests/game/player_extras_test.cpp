@@ -79,6 +79,10 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_TRUE(extras.keysTaken());
       EXPECT_TRUE(headless.input->textInputOn());
       EXPECT_TRUE(contains(textsOfLastFrame(), "sam_"));
+      // The screen says what the keys do: both keep the name, Escape leaves.
+      EXPECT_TRUE(contains(textsOfLastFrame(), "Enter keeps the name and shows the table"));
+      EXPECT_TRUE(contains(textsOfLastFrame(), "Escape keeps the name and leaves"));
+      EXPECT_FALSE(contains(textsOfLastFrame(), "Press ESC To End"));
       // The offered name is edited: two characters off, then typed on. Letters
       // that are also keys (P pauses, M mutes) belong to the name here.
       headless.input->pressKey(kKeyBackspace);

@@ -2,6 +2,7 @@
 // score makes the table, the table with the new entry marked, play again or
 // leave, and the seed line; and Escape's way to it in the middle of a game.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -112,18 +113,36 @@ void PlayerExtras::confirmName() {
     // A replay shows the entry but keeps nothing.
     markedPlace = table.insert(entry);
   } else {
-    // The game's journal goes with its row, so the game can be watched.
-    const ScoreFileResult result =
-        addScore(scoresPath, entry, &unsavedScores, gameJournal ? gameJournal() : FileContent{});
-    if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
-    table = result.table;
-    markedPlace = result.place;
-    if (markedPlace >= 0 && table.entries()[size_t(markedPlace)].watchable)
-      keptJournal = keptGamePath(scoresPath, table.entries()[size_t(markedPlace)].game);
+    savePending_ = true;
+    pendingEntry_ = entry;
+    saveSince_ = std::chrono::steady_clock::now();
+    trySave(g.exitFrameLoop == 1);
   }
   stage = Stage::Table;
   setTextInput(false);
   enterTable();
+}
+
+void PlayerExtras::trySave(bool lastTry) {
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - saveSince_);
+  const int left = std::max(0, kScoreLockWaitMs - int(std::min<int64_t>(waited.count(), kScoreLockWaitMs)));
+  const bool last = lastTry || left == 0;
+  // Tried on a copy: a try that finds the lock held keeps nothing of it.
+  std::vector<ScoreEntry> unsaved = unsavedScores;
+  // The game's journal goes with its row, so the game can be watched.
+  const ScoreFileResult result = addScore(scoresPath, pendingEntry_, &unsaved,
+                                          gameJournal ? gameJournal() : FileContent{}, last ? left : 0);
+  const int shownPlace = markedPlace;
+  table = result.table;
+  markedPlace = result.place;
+  if (pickedRow == shownPlace) pickedRow = markedPlace;
+  if (result.lockBusy && !last) return;
+  savePending_ = false;
+  unsavedScores = std::move(unsaved);
+  if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
+  if (markedPlace >= 0 && table.entries()[size_t(markedPlace)].watchable)
+    keptJournal = keptGamePath(scoresPath, table.entries()[size_t(markedPlace)].game);
 }
 
 bool PlayerExtras::scoreWanted(int question) {
@@ -131,7 +150,8 @@ bool PlayerExtras::scoreWanted(int question) {
   table = ScoreTable{};
   markedPlace = -1;
   if (!scoresPath.empty()) {
-    const ScoreFileResult read = readScores(scoresPath);
+    // Without waiting: a table another game is saving is read as it stands.
+    const ScoreFileResult read = readScores(scoresPath, 0);
     if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
     table = read.table;
   }
@@ -157,6 +177,14 @@ bool PlayerExtras::closeEndsGame() {
 }
 
 void PlayerExtras::gameOverStep() {
+  const bool pending = savePending_;
+  screenStep();
+  // An entry confirmed in an earlier frame, still waiting for the lock; the
+  // screen's last frame waits for it, so nothing is left behind.
+  if (pending && savePending_) trySave(game().exitFrameLoop == 1);
+}
+
+void PlayerExtras::screenStep() {
   GameState& g = game();
   if (stage == Stage::NotShown) {
     gameOverStartMs = milliseconds();

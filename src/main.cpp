@@ -181,6 +181,7 @@ class DailyInput : public bf::Input {
   void flushMouse() override { inner_->flushMouse(); }
   void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
   bool quitRequested() override { return inner_->quitRequested(); }
+  void clearQuitRequest() override { inner_->clearQuitRequest(); }
   int focusLost() override { return inner_->focusLost(); }
   int typedCharacter() override { return inner_->typedCharacter(); }
   int outsideFact(int question, int value) override {

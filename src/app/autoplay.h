@@ -30,6 +30,7 @@ class AutoPlayer : public Input {
   void flushMouse() override;
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return wrapped_->quitRequested(); }
+  void clearQuitRequest() override { wrapped_->clearQuitRequest(); }
   void setTextInput(bool on) override { wrapped_->setTextInput(on); }
   int typedCharacter() override { return wrapped_->typedCharacter(); }
   int outsideFact(int question, int value) override { return wrapped_->outsideFact(question, value); }

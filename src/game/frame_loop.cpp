@@ -86,14 +86,18 @@ bool runFrame() {
   GameState& g = game();
   DeltaClock::update(g.frameDelta, g.lastFrameMs);
   FSOUND_Update();
-  // Closing the window counts as Escape. Escape in play may end the game
-  // first, so that a score worth keeping reaches the table before leaving.
+  // Escape, a closed window or a stop signal in play may end the game first,
+  // so that a score worth keeping reaches the table before leaving; the
+  // next one leaves. A stop signal stays, so it leaves in the next frame.
   const bool escape = keyHit(kKeyEscape) != 0;
-  if (escape || appQuitRequested()) {
-    if (escape && g.lives > 0 && playerHooks().escapeEndsGame())
+  const bool quit = !escape && appQuitRequested();
+  if (escape || quit) {
+    if (g.lives > 0 && (escape ? playerHooks().escapeEndsGame() : playerHooks().closeEndsGame())) {
       g.lives = 0;
-    else
+      if (quit) takeQuitRequest();
+    } else {
       g.exitFrameLoop = 1;
+    }
   }
 
   if (g.paused == 0 && g.lives != 0) runPlayingSteps(g);

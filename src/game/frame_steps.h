@@ -31,7 +31,8 @@ void togglePause();
 // The G key switches the magnet off (with the power sound).
 void checkMagnetKey();
 
-// The tinted background over everything, with "Game Over " and "Press ESC To End ".
+// The tinted background over everything, with "Game Over " and "Press ESC To End "
+// (not while a name is typed: the program's name entry says what the keys do).
 void drawGameOver();
 
 // While ten or fewer bricks are left, a warp capsule every 10 s of play.

@@ -32,7 +32,8 @@ void drawGameOver() {
   drawImage(g.backgroundImage, 320, 240, 0);
   setColor(255, 255, 255);
   drawText("Game Over ", 278, 240);
-  drawText("Press ESC To End ", 250, 260);
+  // While a name is typed the program says what its keys do instead.
+  if (!playerHooks().keysTaken()) drawText("Press ESC To End ", 250, 260);
   playerHooks().drawGameOver();
   flip(0);
 }

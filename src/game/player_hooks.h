@@ -20,7 +20,7 @@ class PlayerHooks {
   // In a playing frame, before the frame is shown.
   virtual void drawNote() {}
   // On the game-over screen: before it is drawn, and its part of the drawing
-  // under "Game Over " and "Press ESC To End ".
+  // under "Game Over " and "Press ESC To End " (left out while keysTaken()).
   virtual void gameOverStep() {}
   virtual void drawGameOver() {}
   // While the pause text is drawn.
@@ -31,6 +31,8 @@ class PlayerHooks {
   // first (a score that makes the table); the game-over screen then follows
   // instead of leaving at once.
   virtual bool escapeEndsGame() { return false; }
+  // The same for a closed window or a stop signal in play.
+  virtual bool closeEndsGame() { return false; }
   // True while typed keys belong to the program (a name being typed).
   virtual bool keysTaken() const { return false; }
   // Asked when a game's frame loop has ended: true starts a new game at level 1.

@@ -157,6 +157,7 @@ bool appQuitRequested() {
   const bool stopped = stopSignalled();
   return live().input->quitRequested() || stopped;
 }
+void takeQuitRequest() { live().input->clearQuitRequest(); }
 int focusLost() { return live().input->focusLost(); }
 void setTextInput(bool on) { live().input->setTextInput(on); }
 int typedCharacter() { return live().input->typedCharacter(); }

@@ -23,6 +23,7 @@ class DemoInput : public Input {
   // The person's pointer is theirs: a demo never moves it.
   void moveMouse(int, int) override {}
   bool quitRequested() override { return real_->quitRequested(); }
+  void clearQuitRequest() override { real_->clearQuitRequest(); }
   int focusLost() override { return real_->focusLost(); }
   int outsideFact(int question, int value) override { return real_->outsideFact(question, value); }
 

@@ -123,6 +123,9 @@ void moveMouse(int x, int y);
 // True once the player closed the window, or SIGTERM, SIGINT or SIGHUP arrived
 // (the game treats each like Escape).
 bool appQuitRequested();
+// The game took the window's close without leaving: appQuitRequested() is false
+// again until the next close (a stop signal stays).
+void takeQuitRequest();
 // Times the game's window lost the input focus or was minimised since the last call; resets to 0.
 int focusLost();
 // Starts or stops text entry (the system's keyboard layout and input methods apply).
@@ -143,7 +146,10 @@ constexpr int kFactEscapeToTable = 3;
 constexpr int kFactTableKeys = 4;
 // F11 or Alt+Enter: whether the switch between full screen and window worked
 // (the value asked for is the switch's own result; a replay answers as recorded).
-constexpr int kFactScreenSwitched = 5;
+constexpr int kFactScreenSwitched = 6;
+// The window closed (or a stop signal came) in play with a score that makes the
+// high-score table (from the player's file).
+constexpr int kFactCloseToTable = 5;
 
 // Time -----------------------------------------------------------------------
 

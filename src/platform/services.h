@@ -67,6 +67,9 @@ class Input {
   virtual void moveMouse(int x, int y) = 0;
   // True once the window was closed by the user.
   virtual bool quitRequested() { return false; }
+  // The game took the close without leaving (a score for the table asks for
+  // its name first): quitRequested() is false again until the next close.
+  virtual void clearQuitRequest() {}
   // Presses of any key but Escape since the last call; resets to 0 (a demo's
   // "press any key"; the game itself asks for its three keys by name).
   virtual int keysHit() { return 0; }

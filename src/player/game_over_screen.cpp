@@ -2,6 +2,7 @@
 // score makes the table, the table with the new entry marked, play again or
 // leave, and the seed line; and Escape's way to it in the middle of a game.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,18 +134,36 @@ void PlayerExtras::confirmName() {
     // A replay shows the entry but keeps nothing.
     markedPlace = table.insert(entry);
   } else {
-    // The game's journal goes with its row, so the game can be watched.
-    const ScoreFileResult result =
-        addScore(scoresPath, entry, &unsavedScores, gameJournal ? gameJournal() : FileContent{});
-    if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
-    table = result.table;
-    markedPlace = result.place;
-    if (markedPlace >= 0 && table.entries()[size_t(markedPlace)].watchable)
-      keptJournal = keptGamePath(scoresPath, table.entries()[size_t(markedPlace)].game);
+    savePending_ = true;
+    pendingEntry_ = entry;
+    saveSince_ = std::chrono::steady_clock::now();
+    trySave(g.exitFrameLoop == 1);
   }
   stage = Stage::Table;
   setTextInput(false);
   enterTable();
+}
+
+void PlayerExtras::trySave(bool lastTry) {
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - saveSince_);
+  const int left = std::max(0, kScoreLockWaitMs - int(std::min<int64_t>(waited.count(), kScoreLockWaitMs)));
+  const bool last = lastTry || left == 0;
+  // Tried on a copy: a try that finds the lock held keeps nothing of it.
+  std::vector<ScoreEntry> unsaved = unsavedScores;
+  // The game's journal goes with its row, so the game can be watched.
+  const ScoreFileResult result = addScore(scoresPath, pendingEntry_, &unsaved,
+                                          gameJournal ? gameJournal() : FileContent{}, last ? left : 0);
+  const int shownPlace = markedPlace;
+  table = result.table;
+  markedPlace = result.place;
+  if (pickedRow == shownPlace) pickedRow = markedPlace;
+  if (result.lockBusy && !last) return;
+  savePending_ = false;
+  unsavedScores = std::move(unsaved);
+  if (!result.warning.empty()) std::fprintf(stderr, "%s\n", result.warning.c_str());
+  if (markedPlace >= 0 && table.entries()[size_t(markedPlace)].watchable)
+    keptJournal = keptGamePath(scoresPath, table.entries()[size_t(markedPlace)].game);
 }
 
 bool PlayerExtras::scoreWanted(int question) {
@@ -152,7 +171,8 @@ bool PlayerExtras::scoreWanted(int question) {
   table = ScoreTable{};
   markedPlace = -1;
   if (!scoresPath.empty()) {
-    const ScoreFileResult read = readScores(scoresPath);
+    // Without waiting: a table another game is saving is read as it stands.
+    const ScoreFileResult read = readScores(scoresPath, 0);
     if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
     table = read.table;
   }
@@ -170,7 +190,22 @@ bool PlayerExtras::escapeEndsGame() {
   return true;
 }
 
+bool PlayerExtras::closeEndsGame() {
+  // Its own question, so journals from before it replay as they were played.
+  if (game().score <= 0 || !scoreWanted(kFactCloseToTable)) return false;
+  leaving = true;
+  return true;
+}
+
 void PlayerExtras::gameOverStep() {
+  const bool pending = savePending_;
+  screenStep();
+  // An entry confirmed in an earlier frame, still waiting for the lock; the
+  // screen's last frame waits for it, so nothing is left behind.
+  if (pending && savePending_) trySave(game().exitFrameLoop == 1);
+}
+
+void PlayerExtras::screenStep() {
   GameState& g = game();
   if (stage == Stage::NotShown) {
     gameOverStartMs = milliseconds();
@@ -217,7 +252,9 @@ void PlayerExtras::drawGameOver() {
   if (stage == Stage::Naming) {
     drawCentred("A new high score! Type your name:", kTableY + 16.0f);
     drawCentred(forDisplay(name) + "_", kTableY + 40.0f);
-    drawCentred("Enter to confirm", kTableY + 72.0f);
+    // Either key keeps the name as it stands; Escape also leaves the game.
+    drawCentred("Enter keeps the name and shows the table", kTableY + 72.0f);
+    drawCentred("Escape keeps the name and leaves", kTableY + 88.0f);
   } else {
     const auto& entries = table.entries();
     bool anyWatchable = false;

@@ -33,8 +33,7 @@ constexpr const char* kHeaderStart = "brickfall scores ";
 constexpr int kVersion = 3;
 // Ten lines of at most about 110 bytes: anything much larger is no table of ours.
 constexpr size_t kMaxScoreFileBytes = 64 * 1024;
-// How long a save waits for another game holding the lock, and how often it looks.
-constexpr int kLockWaitMs = 3000;
+// How often a save waiting for another game's lock looks again.
 constexpr int kLockPollMs = 20;
 // Names tried for a damaged table moved aside: .bad-<date>, then -2 up to this.
 constexpr int kMaxAsideNames = 1000;
@@ -93,11 +92,11 @@ std::string today() {
 // Holds an exclusive lock on <path>.lock while it lives. The lock file is
 // never replaced, so every writer locks the same file. It is opened without
 // following a link (nothing is created through one) and must be a regular
-// file; another holder is waited for a few seconds at most, and a stop signal
-// ends the wait at once. Without the lock nothing is written.
+// file; another holder is waited for `waitMs` at most (0: one try), and a
+// stop signal ends the wait at once. Without the lock nothing is written.
 class ScoreLock {
  public:
-  explicit ScoreLock(const std::string& path) {
+  ScoreLock(const std::string& path, int waitMs) {
     const std::string lockPath = path + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                  0644);
@@ -125,9 +124,11 @@ class ScoreLock {
         why_ = "a stop signal came while waiting for the lock";
         break;
       }
-      if (waited >= kLockWaitMs) {
+      if (waited >= waitMs) {
+        // The game's save tries again over frames for this long in all.
+        busy_ = true;
         why_ = "another game held the lock " + shownText(lockPath, kPathShownMax) + " for " +
-               std::to_string(kLockWaitMs / 1000) + " s";
+               std::to_string(kScoreLockWaitMs / 1000) + " s";
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
@@ -139,6 +140,8 @@ class ScoreLock {
   ScoreLock& operator=(const ScoreLock&) = delete;
 
   bool held() const { return held_; }
+  // Another game held it for the whole wait.
+  bool busy() const { return busy_; }
   // Why the lock could not be had.
   const std::string& why() const { return why_; }
 
@@ -149,6 +152,7 @@ class ScoreLock {
   }
   int fd_ = -1;
   bool held_ = false;
+  bool busy_ = false;
   std::string why_;
 };
 
@@ -393,24 +397,25 @@ ScoreFileResult readUnlocked(const std::string& path, bool moveDamaged) {
 
 }  // namespace
 
-ScoreFileResult readScores(const std::string& path) {
+ScoreFileResult readScores(const std::string& path, int lockWaitMs) {
   if (path.empty()) return {};
   // A new player has no table and no folder for it yet: nothing to read,
   // nothing to lock, nothing to say.
   std::error_code ec;
   if (!fs::exists(fs::path(path).parent_path(), ec) && !ec) return {};
-  ScoreLock lock(path);
+  ScoreLock lock(path, lockWaitMs);
   // Without the lock the table is still read (it is only ever replaced
-  // whole), but a damaged one is left for a game that holds the lock.
+  // whole), but a damaged one is left for a game that holds the lock. A
+  // reader that would not wait says nothing of another game saving.
   ScoreFileResult result = readUnlocked(path, lock.held());
-  if (!lock.held() && result.warning.empty())
+  if (!lock.held() && result.warning.empty() && !(lock.busy() && lockWaitMs == 0))
     result.warning = "brickfall: cannot lock the score table (" + lock.why() + ")";
   checkKeptGames(path, result.table, result.warning);
   return result;
 }
 
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
-                         std::vector<ScoreEntry>* unsaved, const FileContent& journal) {
+                         std::vector<ScoreEntry>* unsaved, const FileContent& journal, int lockWaitMs) {
   ScoreEntry stamped = entry;
   if (stamped.date.empty()) stamped.date = today();
   stamped.game.clear();
@@ -441,7 +446,7 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
                      shownText(path, kPathShownMax) + ": " + ec.message();
     return result;
   }
-  ScoreLock lock(path);
+  ScoreLock lock(path, lockWaitMs);
   ScoreFileResult result = readUnlocked(path, lock.held());
   insertAll(result);
   auto addWarning = [&result](const std::string& line) {
@@ -452,6 +457,7 @@ ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
     addWarning("brickfall: cannot lock the score table (" + lock.why() +
                "); this game's score is kept until the next save");
     keepUnsaved(result);
+    result.lockBusy = lock.busy();
     return result;
   }
   if (!result.writable) {

@@ -80,11 +80,15 @@ std::string cleanScoreName(const std::string& name);
 // "" when neither a data home nor a home folder is known.
 std::string defaultScoresPath();
 
+// How long a save waits for another game holding the table's lock, at most.
+constexpr int kScoreLockWaitMs = 3000;
+
 struct ScoreFileResult {
   ScoreTable table;      // the table as it stands now
   int place = -1;        // where the new entry went, -1 if nowhere
   bool saved = false;    // the file was written
   bool writable = true;  // false: what is at the path is left alone, nothing is saved
+  bool lockBusy = false; // not saved: another game held the lock for the whole wait
   std::string warning;   // one line for stderr when something went wrong, else ""
 };
 
@@ -94,7 +98,9 @@ struct ScoreFileResult {
 // <path>.bad-<date>, <path>.bad-<date>-2, ..., with a warning, and a fresh
 // table begins. A folder, a FIFO, a file that may not be read or a newer
 // version's table is no damage: it stays, with a warning, and is not written.
-ScoreFileResult readScores(const std::string& path);
+// Another game holding the lock is waited for `lockWaitMs` at most; with 0
+// the table is read at once without the lock, and that gives no warning.
+ScoreFileResult readScores(const std::string& path, int lockWaitMs = kScoreLockWaitMs);
 
 // Under the lock: reads the table, inserts the entry, and writes the table back
 // when the entry made it. A folder that cannot be made or written, a lock that
@@ -105,9 +111,11 @@ ScoreFileResult readScores(const std::string& path);
 // the list empties once a save succeeds, and a new entry that was not saved
 // joins it. With `journal` (what writes the game's journal) the game is kept beside
 // the table first and the row names it; journals of games no longer in the
-// table are removed.
+// table are removed. Another game holding the lock is waited for `lockWaitMs`
+// at most (0: one try); `lockBusy` then tells the caller it may try again
+// later (the game does, frame by frame, so that it never stands still).
 ScoreFileResult addScore(const std::string& path, const ScoreEntry& entry,
                          std::vector<ScoreEntry>* unsaved = nullptr,
-                         const FileContent& journal = {});
+                         const FileContent& journal = {}, int lockWaitMs = kScoreLockWaitMs);
 
 }  // namespace bf

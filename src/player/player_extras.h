@@ -5,6 +5,7 @@
 // through the hooks it calls; the program installs one PlayerExtras a run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +80,9 @@ class PlayerExtras final : public PlayerHooks {
   // Escape with a score that makes the table ends the game so the name can
   // be entered; a second Escape (or Enter after the name) leaves.
   bool escapeEndsGame() override;
+  // The same for a closed window or a stop signal: a second close leaves with
+  // the name as typed; a stop signal leaves in the next frame.
+  bool closeEndsGame() override;
   // The name entry, the table, and the click or Enter that plays again
   // (ignored for the first second).
   void gameOverStep() override;
@@ -106,6 +110,14 @@ class PlayerExtras final : public PlayerHooks {
   bool scoreWanted(int question);
   void saveSettingsNow();
   void confirmName();
+  // The game-over screen's keys, clicks and name entry, once a frame.
+  void screenStep();
+  // Saves the entry confirmed. While another game holds the table's lock it
+  // tries once a frame, never waiting, for three seconds of real time (not the
+  // game's clock, which a journal answers: a held lock changes no game), then
+  // gives one line and keeps the entry for the next save. `lastTry`: the
+  // screen is being left, so this try waits what is left of the three seconds.
+  void trySave(bool lastTry);
   // The table's own keys: Up/Down or the pointer pick a row, W or a click on a
   // row watches its game. True when it took the click.
   bool tableKeysStep(bool click, bool clicksCount);
@@ -113,6 +125,9 @@ class PlayerExtras final : public PlayerHooks {
   void enterTable();
   void drawDailyLabel(float y);
   int pointerX_ = -1, pointerY_ = -1;  // where the pointer was in the last table frame
+  bool savePending_ = false;           // the entry confirmed waits for the table's lock
+  ScoreEntry pendingEntry_;
+  std::chrono::steady_clock::time_point saveSince_;
 };
 
 // "Seed N" of the game in play, in the bottom-left corner.

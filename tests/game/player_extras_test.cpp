@@ -2,7 +2,12 @@
 // the game-over screen, play again, the sound keys and their settings file,
 // the help panel, and a game with those keys replaying exactly.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include "game/run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "entities/capsule_effects.h"
 #include "player/high_scores.h"
 #include "player/name_text.h"
@@ -77,6 +83,10 @@ TEST_F(PlayerExtrasTest, ANameTypedOnTheGameOverScreenEntersTheTableThenAClickPl
       EXPECT_TRUE(extras.keysTaken());
       EXPECT_TRUE(headless.input->textInputOn());
       EXPECT_TRUE(contains(textsOfLastFrame(), "sam_"));
+      // The screen says what the keys do: both keep the name, Escape leaves.
+      EXPECT_TRUE(contains(textsOfLastFrame(), "Enter keeps the name and shows the table"));
+      EXPECT_TRUE(contains(textsOfLastFrame(), "Escape keeps the name and leaves"));
+      EXPECT_FALSE(contains(textsOfLastFrame(), "Press ESC To End"));
       // The offered name is edited: two characters off, then typed on. Letters
       // that are also keys (P pauses, M mutes) belong to the name here.
       headless.input->pressKey(kKeyBackspace);
@@ -342,6 +352,213 @@ TEST(NameText, LongPathsLoseTheMiddleOfTheirFoldersAndKeepTheFileName) {
   for (const Case& c : cases) {
     EXPECT_EQ(elidedPath(c.path, c.width), c.shown) << c.path << " in " << c.width;
     EXPECT_LE(elidedPath(c.path, c.width).size(), c.width);
+  }
+}
+
+// Closing the window or a stop signal in play does what Escape does: a score
+// that makes the table ends the game and asks for the name first. A second
+// close leaves with the name as typed so far; a stop signal leaves in the next
+// frame with the name offered, so the program still ends at once. In play the
+// pointer is held in the window, so the window's close is met mostly paused.
+// Without points nothing is asked. Each game replays exactly from its journal.
+TEST_F(PlayerExtrasTest, ClosingTheWindowOrAStopSignalInPlayEntersAScoreForTheTableFirst) {
+  enum class Way { Close, Signal };
+  struct Case {
+    const char* name;
+    Way way;
+    int score;
+    bool paused;        // the game is paused when the way out is taken
+    int leavesAfter;    // frames from the way out to the end of the run
+    const char* entry;  // the row kept, "" when none
+  };
+  const Case cases[] = {{"closed twice", Way::Close, 900, false, 2, "kimo"},
+                        {"closed twice while paused", Way::Close, 900, true, 2, "kimo"},
+                        {"closed without points", Way::Close, 0, false, 1, ""},
+                        {"stop signal", Way::Signal, 900, false, 2, "kim"},
+                        {"stop signal while paused", Way::Signal, 900, true, 2, "kim"},
+                        {"stop signal without points", Way::Signal, 0, false, 1, ""}};
+  installStopSignals();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetGame();
+    headless = installHeadlessServices(13);
+    const std::string journal = (folder / (std::string(c.name) + ".rec")).string();
+    GameRecording recording;
+    std::string error;
+    ASSERT_TRUE(recording.start(journal, 4, JournalPlayerKind::Person, error)) << error;
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras = PlayerExtras{};
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    RunOptions options;
+    options.seed = 4;
+    options.maxFrames = 400;
+    const int outAt = 5;
+    int frame = 0;
+    options.afterFrame = [&]() {
+      GameState& g = game();
+      recording.frameEnd();
+      ++frame;
+      if (frame == outAt - 2 && c.paused) headless.input->pressKey(kKeyPause);
+      if (frame == outAt - 1) {
+        EXPECT_EQ(g.paused, c.paused ? 1 : 0);
+        g.score = c.score;
+      }
+      if (frame == outAt) {
+        if (c.way == Way::Close) headless.input->requestQuit();
+        else std::raise(SIGTERM);
+      }
+      if (frame == outAt + 1 && c.score > 0) {
+        EXPECT_EQ(g.lives, 0);
+        EXPECT_TRUE(extras.keysTaken()) << "the name is asked for";
+        EXPECT_TRUE(contains(textsOfLastFrame(), "kim_"));
+        if (c.way == Way::Close) {
+          headless.input->type("o");
+          headless.input->requestQuit();
+        }
+      }
+      return true;
+    };
+    EXPECT_EQ(runGame(options), 0);
+    clearStopSignal();
+    ASSERT_TRUE(recording.finish(error)) << error;
+    EXPECT_EQ(frame, outAt + c.leavesAfter);
+    EXPECT_FALSE(extras.wantsPlayAgain);
+    const std::string recorded = stateDumpJson(frame);
+    const ScoreFileResult kept = readScores(scores);
+    ASSERT_EQ(kept.table.entries().size(), std::string(c.entry).empty() ? 0u : 1u);
+    if (!kept.table.entries().empty()) {
+      EXPECT_EQ(kept.table.entries()[0].name, c.entry);
+      EXPECT_EQ(kept.table.entries()[0].score, c.score);
+    }
+
+    // The recorded game leaves the same way in its replay, which keeps no scores.
+    resetGame();
+    installHeadlessServices(0);
+    extras = PlayerExtras{};
+    GameReplay replay;
+    ASSERT_TRUE(replay.load(journal, error)) << error;
+    replay.install(false);
+    RunOptions again;
+    again.seed = replay.seed();
+    again.maxFrames = replay.recordedFrames();
+    int replayed = 0;
+    again.afterFrame = [&]() {
+      const bool same = replay.frameEnd();
+      if (++replayed == outAt - 1) game().score = c.score;
+      return same;
+    };
+    EXPECT_EQ(runGame(again), 0);
+    EXPECT_TRUE(replay.finish()) << replay.report();
+    EXPECT_TRUE(stateDumpJson(replay.frames()) == recorded) << "the replay ended in another state";
+  }
+}
+
+// Another game holding the table's lock does not hold up the game-over screen:
+// the save is tried again frame by frame, in real time and without asking the
+// game's clock, so the game replays exactly. A lock let go within three
+// seconds takes the entry without a word; one held longer gives one line, and
+// the entry is kept for the next save.
+TEST_F(PlayerExtrasTest, AHeldLockDoesNotStopTheGameOverScreenAndTheSaveIsTriedAgain) {
+  struct Case {
+    const char* name;
+    bool letGo;  // the other game lets go a few frames after the name is in
+  };
+  const Case cases[] = {{"let go", true}, {"held throughout", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetGame();
+    headless = installHeadlessServices(13);
+    const std::string journal = (folder / (std::string(c.name) + ".rec")).string();
+    GameRecording recording;
+    std::string error;
+    ASSERT_TRUE(recording.start(journal, 6, JournalPlayerKind::Person, error)) << error;
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras = PlayerExtras{};
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    int holder = ::open((scores + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    RunOptions options;
+    options.seed = 6;
+    const auto start = std::chrono::steady_clock::now();
+    const int confirmedAt = 6;  // the frame that takes the Enter pressed after frame 5
+    int frame = 0;
+    testing::internal::CaptureStderr();
+    options.afterFrame = [&]() {
+      recording.frameEnd();
+      ++frame;
+      if (frame == 3) loseTheLastBall(900);
+      if (frame == 5) {
+        EXPECT_TRUE(extras.keysTaken());
+        headless.input->pressKey(kKeyEnter);
+      }
+      if (frame == confirmedAt) {
+        // The table shows with the entry while the save waits.
+        EXPECT_EQ(extras.stage, PlayerExtras::Stage::Table);
+        EXPECT_EQ(extras.markedPlace, 0);
+        EXPECT_TRUE(contains(textsOfLastFrame(), " 1. kim"));
+        EXPECT_FALSE(fs::exists(scores));
+        EXPECT_TRUE(extras.unsavedScores.empty());
+      }
+      if (c.letGo && frame == confirmedAt + 3) {
+        ::close(holder);
+        holder = -1;
+      }
+      if (c.letGo) return frame < confirmedAt + 6;
+      // Held: until the entry is given up for the next save (a bound in case it never is).
+      return extras.unsavedScores.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60);
+    };
+    EXPECT_EQ(runGame(options), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(recording.finish(error)) << error;
+    const std::string recorded = stateDumpJson(frame);
+    if (c.letGo) {
+      EXPECT_EQ(said, "");
+      EXPECT_TRUE(extras.unsavedScores.empty());
+      const ScoreFileResult kept = readScores(scores);
+      ASSERT_EQ(kept.table.entries().size(), 1u);
+      EXPECT_EQ(kept.table.entries()[0].name, "kim");
+    } else {
+      // One line, at the end of the three seconds; the entry waits for the next save.
+      size_t lines = 0;
+      for (size_t at = said.find("cannot lock"); at != std::string::npos; at = said.find("cannot lock", at + 1))
+        ++lines;
+      EXPECT_EQ(lines, 1u) << said;
+      EXPECT_NE(said.find("kept until the next save"), std::string::npos) << said;
+      ASSERT_EQ(extras.unsavedScores.size(), 1u);
+      EXPECT_FALSE(fs::exists(scores));
+      ::close(holder);
+      holder = -1;
+      const ScoreFileResult next = addScore(scores, ScoreEntry("ann", 500, 1, "", 7), &extras.unsavedScores);
+      EXPECT_TRUE(next.saved) << next.warning;
+      const ScoreFileResult kept = readScores(scores);
+      ASSERT_EQ(kept.table.entries().size(), 2u);
+      EXPECT_EQ(kept.table.entries()[0].name, "kim");
+      EXPECT_EQ(kept.table.entries()[1].name, "ann");
+    }
+    if (holder >= 0) ::close(holder);
+
+    // The replay keeps no scores: the game asks the same questions all the same.
+    resetGame();
+    installHeadlessServices(0);
+    extras = PlayerExtras{};
+    GameReplay replay;
+    ASSERT_TRUE(replay.load(journal, error)) << error;
+    replay.install(false);
+    RunOptions again;
+    again.seed = replay.seed();
+    again.maxFrames = replay.recordedFrames();
+    int replayed = 0;
+    again.afterFrame = [&]() {
+      const bool same = replay.frameEnd();
+      if (++replayed == 3) loseTheLastBall(900);
+      return same;
+    };
+    EXPECT_EQ(runGame(again), 0);
+    EXPECT_TRUE(replay.finish()) << replay.report();
+    EXPECT_TRUE(stateDumpJson(replay.frames()) == recorded) << "the replay ended in another state";
   }
 }
 

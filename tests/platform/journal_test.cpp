@@ -460,6 +460,39 @@ TEST(JournalPlayer, AnswersInOrderAndNoticesAnotherQuestion) {
   EXPECT_FALSE(player->endFrame(2));
 }
 
+// Each outside fact is taken from the journal only from the version that
+// first journaled it on; an older journal's game never asked it, so the replay
+// gets the live answer and the journal's next answer stays where it is.
+TEST(JournalPlayer, EachFactIsReadFromTheVersionsThatJournalItAndOlderOnesGetTheLiveAnswer) {
+  struct Fact {
+    int question;
+    int firstVersion;
+  };
+  const Fact facts[] = {{kFactNameWanted, 1},
+                        {kFactFreshSeed, 2},
+                        {kFactEscapeToTable, 2},
+                        {kFactTableKeys, 3},
+                        {kFactCloseToTable, kJournalVersionCloseAsksName}};
+  for (const Fact& fact : facts) {
+    for (int version = 1; version <= kJournalVersion; ++version) {
+      SCOPED_TRACE("fact " + std::to_string(fact.question) + ", version " + std::to_string(version));
+      const bool journaled = version >= fact.firstVersion;
+      const std::string fact7 = journaled ? "o" + std::to_string(fact.question) + "=7 " : "";
+      Journal journal;
+      JournalError why;
+      ASSERT_TRUE(parseJournal("brickfall-journal " + std::to_string(version) + "\nseed 1\n" + fact7 +
+                                   "k27=1 : 00000000\nend 1\n",
+                               journal, why))
+          << why.message;
+      auto player = std::make_shared<JournalPlayer>(journal);
+      ReplayInput input(player, nullptr);
+      EXPECT_EQ(input.outsideFact(fact.question, 9), journaled ? 7 : 9);
+      EXPECT_EQ(input.keyHit(27), 1);
+      EXPECT_TRUE(player->endFrame(1)) << player->divergence();
+    }
+  }
+}
+
 TEST(JournalPlayer, FewerQuestionsThanRecordedIsADivergenceButTheEndIsLenient) {
   Journal journal;
   JournalError why;

@@ -46,6 +46,7 @@ class ScriptedInput : public Input {
   void flushMouse() override;
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
+  void clearQuitRequest() override { quit_ = false; }
   int focusLost() override;
   int keysHit() override { return std::exchange(otherKeyHits_, 0); }
 

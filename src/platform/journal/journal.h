@@ -1,7 +1,7 @@
 // The replay journal: everything the Input and Clock services answered one game,
 // in call order, frame by frame, with the state hash at each frame's end.
 //
-// Versioned, line-oriented text (version 2):
+// Versioned, line-oriented text (version 4):
 //   brickfall-journal 2
 //   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
 //   player person           who played: "person" or "built-in" (version 4; absent before)
@@ -22,6 +22,8 @@
 // with it would (its pictures and sounds loaded again under handles numbered
 // from 1), so a kept game's journal holds that game alone; before it, a game
 // played again kept the handles of the game before.
+// Version 4 also journals whether a window closed in play (or a stop signal) asks
+// for the name first, as Escape does; before it, the game left at once.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -86,6 +88,8 @@ constexpr int kJournalVersionFreshGames = 4;
 // Who played a journaled game, as its "player" line says.
 enum class JournalPlayerKind : uint8_t { Unknown, Person, BuiltIn };
 const char* journalPlayerName(JournalPlayerKind kind);
+// The first version that asks kFactCloseToTable.
+constexpr int kJournalVersionCloseAsksName = 4;
 // The most answers one journal may hold; the reader refuses more. A game in a
 // window gives about 36 answers a frame at up to a few hundred frames a second.
 constexpr uint64_t kJournalMaxAnswers = uint64_t(1) << 31;

@@ -37,6 +37,8 @@ class RecordingInput : public Input {
     const bool quit = inner_->quitRequested() || stopSignalled();
     return log(Question::Quit, 0, quit) != 0;
   }
+  // Not journaled: the next quit answer is, and a replay gives it from there.
+  void clearQuitRequest() override { inner_->clearQuitRequest(); }
   int focusLost() override { return log(Question::FocusLost, 0, inner_->focusLost()); }
   int typedCharacter() override { return log(Question::Typed, 0, inner_->typedCharacter()); }
   int outsideFact(int question, int value) override {
@@ -141,6 +143,9 @@ class ReplayInput : public Input {
     if (question == kFactTableKeys && player_->journal().version < 3) return value;
     // Before version 4 the screen switch's result was not journaled.
     if (question == kFactScreenSwitched && player_->journal().version < 4) return value;
+    // Before it, a closed window in play left at once.
+    if (question == kFactCloseToTable && player_->journal().version < kJournalVersionCloseAsksName)
+      return value;
     return player_->answer(Question::Fact, question);
   }
   // The viewer of a windowed replay closed its window or pressed Escape (the

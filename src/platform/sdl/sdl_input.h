@@ -48,6 +48,7 @@ class SdlInput : public Input {
   // (a paused game must not pull the free pointer back into its window).
   void moveMouse(int x, int y) override;
   bool quitRequested() override { return quit_; }
+  void clearQuitRequest() override { quit_ = false; }
   int focusLost() override { return std::exchange(focusLosses_, 0); }
   int keysHit() override { return std::exchange(otherKeyHits_, 0); }
   // Grabs the pointer in the window at the game's pointer position, or lets it go.

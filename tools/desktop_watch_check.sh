@@ -96,8 +96,9 @@ for end in watch-end cli-watch-end; do
                                          <(convert "$out/$end.png" -crop "$crop" png:-) null: 2>&1 || true)
   awk -v d="$difference" -v e="$end" 'BEGIN { if (d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
 done
-# "REPLAY  name  score" in the bottom-left corner of the watched game's end, not on the table.
-label="$((150 * W / 640))x$((16 * H / 480))+$X+$((Y + 446 * H / 480))"
+# "REPLAY  name  score  speed" at the top of the watched game's end, between the HUD's
+# score and level, not on the table.
+label="$((200 * W / 640))x$((16 * H / 480))+$((X + 220 * W / 640))+$((Y + 1 * H / 480))"
 for end in watch-end cli-watch-end; do
   shown=$(convert "$out/$end.png" -crop "$label" -format '%[fx:maxima.intensity]' info:)
   awk -v s="$shown" -v e="$end" 'BEGIN { if (s < 0.9) { print "watch check: no REPLAY label on " e; exit 1 } }'

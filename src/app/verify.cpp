@@ -5,6 +5,7 @@
 #include "app/journal_session.h"
 #include "game/player_hooks.h"
 #include "game/run.h"
+#include "platform/stop_signals.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -29,18 +30,25 @@ int verifyJournal(const std::string& path) {
   int livesBefore = 0;
   int livesLost = 0;
   options.frameStart = [&] { livesBefore = game().lives; };
+  // A stop signal ends the check where it is: the frame that saw it acted on
+  // it (as on a closed window), so it is not compared, and nothing is verified.
+  bool stopped = false;
   options.afterFrame = [&] {
     if (game().lives < livesBefore) livesLost += livesBefore - game().lives;
-    return replay.frameEnd();
+    stopped = stopSignalled();
+    return !stopped && replay.frameEnd();
   };
   const int code = runGame(options);
-  const bool matched = replay.finish() && code == 0;
+  const bool matched = !stopped && replay.finish() && code == 0;
   const GameState& g = game();
   const std::string seed = std::to_string(g.seed);
   std::printf("%s: seed %s, %d frames, score %d, level %d, lives lost %d, %s\n", path.c_str(),
               seed.c_str(), replay.frames(), g.score, g.level, livesLost,
-              matched ? ("every state hash matched (" + std::to_string(replay.frames()) + ")").c_str()
-                      : ("NOT VERIFIED: " + replay.report()).c_str());
+              matched   ? ("every state hash matched (" + std::to_string(replay.frames()) + ")").c_str()
+              : stopped ? ("NOT VERIFIED: stopped by a signal after " + std::to_string(replay.frames()) +
+                           " of " + std::to_string(replay.recordedFrames()) + " frames")
+                              .c_str()
+                        : ("NOT VERIFIED: " + replay.report()).c_str());
   installPlayerHooks(nullptr);
   return matched ? 0 : 1;
 }

@@ -18,6 +18,8 @@ namespace bf {
 namespace {
 
 constexpr int kNormalSpeed = 1;
+// How fast the recorded game's clock runs at each speed.
+constexpr double kSpeedRates[kWatchSpeeds] = {0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kPauseNapMs = 15;
 
 // Keys a viewer may have pressed that must not act afterwards.
@@ -116,14 +118,14 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
       state.resize(6, ' ');
       display->setLabel(request.label + "  " + state);
     };
-    // Which of the coming frame's draws reach the screen, and how long it sleeps.
+    // Which of the coming frame's draws reach the screen, and how fast its clock runs.
     auto prepareNextFrame = [&] {
       const int next = frames + 1;
       const int every = speed <= kNormalSpeed ? 1 : 1 << (speed - kNormalSpeed);
       const bool shown = next > start && ((next - start) % every == 0 || next == total);
       display->setSkipping(!shown, next > start);
-      pace->setSkipping(!shown);
-      pace->setSlowness(speed < kNormalSpeed ? 2 : 1);
+      pace->setUnseen(next <= start);
+      pace->setRate(paused ? 0.0 : kSpeedRates[speed]);
     };
     // The viewer's keys, shown at once in the label whatever the game shows;
     // false when the viewer leaves.
@@ -145,6 +147,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
       viewer.mouseHit(kMouseLeft);
       relabel();
       display->showLabel();
+      pace->setRate(paused ? 0.0 : kSpeedRates[speed]);
       return true;
     };
     relabel();

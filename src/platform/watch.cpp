@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/image.h"
+#include "platform/stop_signals.h"
 
 namespace bf {
 namespace {
@@ -151,6 +152,25 @@ void WatchDisplay::showLabel() {
   // It answers a key: shown now, not at the display's next refresh.
   inner_->inputChanged();
   inner_->flip();
+}
+
+void WatchPace::sleepUntilPast(int targetMs) {
+  catchUp();
+  const double past = double(targetMs) + 1.0;
+  if (reading_ >= past) return;
+  if (unseen_ || rate_ <= 0.0) {
+    // Unseen frames take no time; a paused viewer's clock does not wait.
+    if (unseen_) reading_ = past;
+    return;
+  }
+  // The real moment this clock reads `past`, slept to (a clock that cannot
+  // tell sleeps a little at a time); a stop signal ends the wait.
+  const int realPast = real_ + int(std::ceil((past - reading_) / rate_));
+  while (reading_ < past && !stopSignalled()) {
+    inner_->sleepUntilPast(realPast - 1);
+    catchUp();
+    if (real_ >= realPast) break;  // whole milliseconds of the real clock, rounded
+  }
 }
 
 }  // namespace bf

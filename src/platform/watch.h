@@ -1,9 +1,9 @@
 // The services of watching a kept game: a display that shows only some of the
 // game's frames (several game frames per shown frame at a higher speed) with
-// the viewer's label at the top, and a pace that sleeps the recorded time of the
-// shown frames only (twice as long at half speed).
+// the viewer's label at the top, and a clock that runs at the viewer's speed.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,22 +87,42 @@ class WatchDisplay : public Display {
   std::map<const Image*, std::pair<uint32_t, bool>> opaque_;  // version, every pixel opaque
 };
 
+// The clock a watched game's replay keeps its pace by: it runs at the
+// viewer's rate (a half, 1, 2, 4 or 8 times the real clock, 0 while paused),
+// so the recorded game plays that much faster; while frames go by unseen (a
+// run's earlier games) every sleep ends at once, the clock jumping to its end.
+// It never runs backwards, and a change of rate keeps its reading.
 class WatchPace : public Clock {
  public:
-  explicit WatchPace(std::shared_ptr<Clock> inner) : inner_(std::move(inner)) {}
-  void setSkipping(bool skipping) { skipping_ = skipping; }
-  void setSlowness(int factor) { slowness_ = factor; }
-  int milliseconds() override { return inner_->milliseconds(); }
-  void sleepMs(int ms) override {
-    if (!skipping_) inner_->sleepMs(ms * slowness_);
+  explicit WatchPace(std::shared_ptr<Clock> inner) : inner_(std::move(inner)), real_(inner_->milliseconds()) {}
+  void setRate(double rate) {
+    catchUp();
+    rate_ = rate;
   }
-  void sleepUntilPast(int targetMs) override { inner_->sleepUntilPast(targetMs); }
+  void setUnseen(bool unseen) { unseen_ = unseen; }
+  int milliseconds() override {
+    catchUp();
+    return int(std::floor(reading_));
+  }
+  void sleepMs(int ms) override {
+    catchUp();
+    sleepUntilPast(int(std::floor(reading_)) + ms - 1);
+  }
+  void sleepUntilPast(int targetMs) override;
   void frameShown() override { inner_->frameShown(); }
 
  private:
+  // Moves the reading on by the real time passed since the last look, at the rate.
+  void catchUp() {
+    const int now = inner_->milliseconds();
+    reading_ += double(now - real_) * rate_;
+    real_ = now;
+  }
   std::shared_ptr<Clock> inner_;
-  bool skipping_ = false;
-  int slowness_ = 1;
+  int real_;               // the real clock's reading at the last look
+  double reading_ = 0.0;   // this clock's reading then
+  double rate_ = 1.0;
+  bool unseen_ = false;
 };
 
 // A game's sounds through the program's audio, under handles numbered from 1

@@ -59,6 +59,7 @@ class WatchSessionTest : public HeadlessGameTest {
     headless.clock->setMsPerShownFrame(13);
     extras.defaultName = "ann";
     const Services before = services();
+    const int startMs = headless.clock->milliseconds();
     GameRecording recording;
     std::string error;
     ASSERT_TRUE(recording.start(journal, 5, error)) << error;
@@ -82,6 +83,7 @@ class WatchSessionTest : public HeadlessGameTest {
     ASSERT_GT(overAt, 200) << "the recorded game ended before its help and pause";
     ASSERT_TRUE(recording.finish(error)) << error;
     frames = frame;
+    recordedMs = headless.clock->milliseconds() - startMs;
     services() = before;
     resetGame();
     headless.display->clear();
@@ -94,12 +96,13 @@ class WatchSessionTest : public HeadlessGameTest {
   }
   // Watches the recorded game with `viewer` at its window; `open`: from the
   // game-over table of a game in play; `live`: the last frame waits.
+  // `unseen`: the frames before the game (a run's earlier games).
   WatchEnd watch(ScriptedViewer& viewer, bool open, bool live = true,
-                 const std::string& label = "REPLAY  ann  100") {
+                 const std::string& label = "REPLAY  ann  100", int unseen = 0) {
     auto shared = std::shared_ptr<ScriptedViewer>(&viewer, [](ScriptedViewer*) {});
     const WatchSource source{shared, headless.clock, live, open};
     std::string error;
-    const WatchEnd end = watchGame(WatchRequest{journal, label, 0, ""}, source, extras, error);
+    const WatchEnd end = watchGame(WatchRequest{journal, label, unseen, ""}, source, extras, error);
     EXPECT_NE(end, WatchEnd::Failed) << error;
     return end;
   }
@@ -115,6 +118,7 @@ class WatchSessionTest : public HeadlessGameTest {
   fs::path folder;
   std::string journal;
   int frames = 0;
+  int recordedMs = 0;  // the recorded game's length on its clock
 };
 
 // A watch used to hear a stop signal only while its game was running: paused
@@ -294,6 +298,35 @@ TEST_F(WatchSessionTest, AtEverySpeedTheHelpAndThePauseReachTheScreen) {
     bool capsules = false;
     for (const std::string& text : shown) capsules = capsules || text.rfind("Capsules:", 0) == 0;
     EXPECT_TRUE(capsules) << "the capsules' page was never shown";
+  }
+}
+
+// The replay keeps the recorded game's pace by the clock the watch gives it;
+// that clock ran at the real clock's rate at every speed, so 2x to 8x only
+// showed fewer frames of a game going by at 1x (and 1/2x was 1x), and a run's
+// earlier games, unseen, took as long as they had been played. The watch's
+// clock now runs at the speed's rate, and unseen frames take no time. Here
+// the viewer's clock is virtual: how long the watch slept, in it, at each
+// speed, from the start or with the first half unseen.
+TEST_F(WatchSessionTest, EachSpeedPlaysTheGameAtItsRateAndUnseenFramesTakeNoTime) {
+  struct Case {
+    int faster;      // Right presses (negative: Left)
+    double share;    // of the recorded length
+    bool halfUnseen;
+  };
+  const Case cases[] = {{0, 1.0, false}, {1, 0.5, false}, {2, 0.25, false}, {3, 0.125, false},
+                        {-1, 2.0, false}, {0, 0.5, true}, {2, 0.125, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.faster) + " presses" + (c.halfUnseen ? ", the first half unseen" : ""));
+    ScriptedViewer viewer;
+    viewer.script = [&](int pump) {
+      if (pump != 1) return;
+      for (int i = 0; i < std::abs(c.faster); ++i) viewer.pressKey(c.faster > 0 ? kKeyRight : kKeyLeft);
+    };
+    const int before = headless.clock->milliseconds();
+    ASSERT_EQ(watch(viewer, false, false, "REPLAY  ann  100", c.halfUnseen ? frames / 2 : 0), WatchEnd::Finished);
+    const double took = headless.clock->milliseconds() - before;
+    EXPECT_NEAR(took / recordedMs, c.share, 0.1 * c.share) << took << " ms of " << recordedMs;
   }
 }
 

@@ -135,9 +135,11 @@ read -r X Y W H < <(awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-lef
   /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print x, y, w, h }' "$out/wininfo")
 crop="$((W))x$((16 * H / 480))+$X+$((Y + 212 * H / 480))"
 for end in watch-end cli-watch-end; do
-  difference=$(compare -metric AE -fuzz 3% <(convert "$out/game-over.png" -crop "$crop" png:-) \
-                                         <(convert "$out/$end.png" -crop "$crop" png:-) null: 2>&1 || true)
-  awk -v d="$difference" -v e="$end" 'BEGIN { if (d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
+  # Cropped into files: ImageMagick's policy refuses /dev/fd, and its error read as 0 pixels.
+  convert "$out/game-over.png" -crop "$crop" +repage "$out/game-over-score.png"
+  convert "$out/$end.png" -crop "$crop" +repage "$out/$end-score.png"
+  difference=$(compare -metric AE -fuzz 3% "$out/game-over-score.png" "$out/$end-score.png" null: 2>&1 || true)
+  awk -v d="$difference" -v e="$end" 'BEGIN { if (d !~ /^[0-9.e+]+( |$)/ || d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
 done
 # "REPLAY  name  score  speed" at the top of the watched game's end, between the HUD's
 # score and level, not on the table.

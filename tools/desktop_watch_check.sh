@@ -5,7 +5,8 @@
 # score line as the game did, Escape back to the table, Escape to leave; then
 # `--watch 1` from the command line does the same. The player's files must not
 # change while watching, and `--verify` of the kept journal must pass with the
-# table's score.
+# table's score. Last, SIGTERM ends a paused `--watch`, and a paused watch from
+# the game-over table of a second game (kept in the table), within two seconds.
 set -euo pipefail
 binary=$(realpath "${1:-build/brickfall}")
 out=${2:-$(mktemp -d)}
@@ -52,6 +53,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 14
   import -window root "$out/watch-end.png"
   (cd "$home" && find . -type f -exec md5sum {} + | sort) >"$out/files-after"
+  sed -n 2p "$home/.local/share/brickfall/scores" >"$out/first-row"
   xdotool key Escape
   sleep 1.5
   import -window root "$out/table-again.png"
@@ -75,12 +77,53 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   for _ in $(seq 50); do kill -0 $watch 2>/dev/null || break; sleep 0.1; done
   if kill -0 $watch 2>/dev/null; then echo "--watch did not leave on Escape"; kill $watch; exit 1; fi
   wait $watch || { echo "--watch ended with an error"; cat "$out/watch.log"; exit 1; }
+
+  # Stop signals: a --watch paused by the viewer, then a watch from the game-over table of a
+  # second game, paused: each ends within two seconds through the exit path, code 0.
+  stopped() {
+    local pid=$1 what=$2
+    kill -TERM $pid
+    for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $pid 2>/dev/null; then echo "$what: still running 2 s after SIGTERM"; kill -KILL $pid; exit 1; fi
+    wait $pid || { echo "$what: ended with code $? after SIGTERM"; exit 1; }
+  }
+  "$binary" --windowed --watch 1 >"$out/watch-paused.log" 2>&1 &
+  watch=$!
+  sleep 3
+  window=$(xdotool search --sync --name Brickfall | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key space
+  sleep 1
+  stopped $watch "--watch paused"
+  "$binary" --windowed --seed 4 >"$out/game2.log" 2>&1 &
+  game=$!
+  sleep 3
+  window=$(xdotool search --sync --name Brickfall | head -n 1)
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  for life in 1 2 3; do
+    xdotool mousemove $((X + WIDTH * 9 / 10)) $((Y + HEIGHT / 2))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+    xdotool mousemove $((X + 2)) $((Y + HEIGHT / 2))
+    sleep 9
+  done
+  xdotool key Return
+  sleep 1.5
+  xdotool key w
+  sleep 1
+  xdotool key space
+  sleep 1
+  import -window root "$out/table-watch-paused.png"
+  stopped $game "a watch from the game-over table, paused"
 ' "$binary" "$out" "$home"
 
 scores="$home/.local/share/brickfall/scores"
 head -n 1 "$scores" | grep -q "^brickfall scores 2$" || { echo "watch check: not a version 2 table"; exit 1; }
-game=$(sed -n 2p "$scores" | cut -f5)
-score=$(sed -n 2p "$scores" | cut -f1)
+[ "$(grep -c "	tester$" "$scores")" = 2 ] || { echo "watch check: the second game is not in the table"; cat "$scores"; exit 1; }
+game=$(cut -f5 "$out/first-row")
+score=$(cut -f1 "$out/first-row")
 journal="$home/.local/share/brickfall/games/$game.rec"
 [ -f "$journal" ] || { echo "watch check: the row names $game, but $journal is missing"; exit 1; }
 cmp -s "$out/files-before" "$out/files-after" || { echo "watch check: files changed while watching"; diff "$out/files-before" "$out/files-after"; exit 1; }
@@ -92,12 +135,15 @@ read -r X Y W H < <(awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-lef
   /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print x, y, w, h }' "$out/wininfo")
 crop="$((W))x$((16 * H / 480))+$X+$((Y + 212 * H / 480))"
 for end in watch-end cli-watch-end; do
-  difference=$(compare -metric AE -fuzz 3% <(convert "$out/game-over.png" -crop "$crop" png:-) \
-                                         <(convert "$out/$end.png" -crop "$crop" png:-) null: 2>&1 || true)
-  awk -v d="$difference" -v e="$end" 'BEGIN { if (d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
+  # Cropped into files: ImageMagick's policy refuses /dev/fd, and its error read as 0 pixels.
+  convert "$out/game-over.png" -crop "$crop" +repage "$out/game-over-score.png"
+  convert "$out/$end.png" -crop "$crop" +repage "$out/$end-score.png"
+  difference=$(compare -metric AE -fuzz 3% "$out/game-over-score.png" "$out/$end-score.png" null: 2>&1 || true)
+  awk -v d="$difference" -v e="$end" 'BEGIN { if (d !~ /^[0-9.e+]+( |$)/ || d + 0 > 50) { print "watch check: the score line of " e " differs (" d " pixels)"; exit 1 } }'
 done
-# "REPLAY  name  score" in the bottom-left corner of the watched game's end, not on the table.
-label="$((150 * W / 640))x$((16 * H / 480))+$X+$((Y + 446 * H / 480))"
+# "REPLAY  name  score  speed" at the top of the watched game's end, between the HUD's
+# score and level, not on the table.
+label="$((200 * W / 640))x$((16 * H / 480))+$((X + 220 * W / 640))+$((Y + 1 * H / 480))"
 for end in watch-end cli-watch-end; do
   shown=$(convert "$out/$end.png" -crop "$label" -format '%[fx:maxima.intensity]' info:)
   awk -v s="$shown" -v e="$end" 'BEGIN { if (s < 0.9) { print "watch check: no REPLAY label on " e; exit 1 } }'

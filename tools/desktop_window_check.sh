@@ -3,7 +3,8 @@
 # and checks that the whole window, with the frame openbox puts around it
 # (_NET_FRAME_EXTENTS), is on the screen and is the largest whole scale of
 # 640x480 that fits; then F11 twice (full screen and back) and the same check.
-# Last, a game started full screen on 1280x960 and switched to a window with F11.
+# Then a game started full screen on 1280x960 and switched to a window with F11;
+# last, a demo in a window, moved, then taken over: the window stays put.
 # Prints the window found at each size; a screenshot of each desktop is kept.
 #
 #   bash tools/desktop_window_check.sh [BINARY] [OUT_DIR]
@@ -66,5 +67,36 @@ for case in $cases; do
     fi
   done <"$log"
 done
+
+# A demo in a window, moved by the person, then taken over with a click: the
+# game taken over (like every game of a run) opens the screen again, and the
+# window must stay where it is (it used to be placed again, 20 pixels higher).
+xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
+  set -u
+  binary=$0 out=$1 home=$2
+  openbox >/dev/null 2>&1 &
+  sleep 1
+  HOME=$home XDG_CONFIG_HOME= XDG_DATA_HOME= SDL_AUDIODRIVER=dummy "$binary" --demo --windowed \
+    >"$out/game-demo.log" 2>&1 &
+  game=$!
+  id=$(xdotool search --sync --onlyvisible --name "^Brickfall$" | head -1)
+  sleep 1.5
+  place() { xwininfo -id "$id" | awk "/Absolute upper-left X/ { x = \$4 } /Absolute upper-left Y/ { y = \$4 } END { print x, y }"; }
+  echo "shown $(place)" >"$out/window-demo.txt"
+  xdotool windowmove "$id" 200 150; sleep 1
+  moved=$(place)
+  echo "moved $moved" >>"$out/window-demo.txt"
+  xdotool mousemove --window "$id" 320 240; sleep 0.3
+  xdotool click 1; sleep 2
+  echo "taken-over $(place)" >>"$out/window-demo.txt"
+  kill $game 2>/dev/null || true
+' "$binary" "$out" "$home" || true
+moved=$(awk '/^moved/ { print $2, $3 }' "$out/window-demo.txt")
+taken=$(awk '/^taken-over/ { print $2, $3 }' "$out/window-demo.txt")
+if [ -z "$moved" ] || [ "$moved" != "$taken" ]; then
+  echo "demo taken over: window at ${taken:-?} after the click, at ${moved:-?} before: FAIL"; status=1
+else
+  echo "demo taken over: window stays at $taken: ok"
+fi
 [ $status -eq 0 ] && echo "desktop window check passed ($out)" || echo "desktop window check failed ($out)"
 exit $status

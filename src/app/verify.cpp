@@ -7,6 +7,7 @@
 #include "game/run.h"
 #include "platform/outside_text.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -57,16 +58,23 @@ int verifyJournal(const std::string& path) {
   options.maxFrames = replay.recordedFrames();
   if (replay.freshGames()) options.beforeFreshGame = [] { numberHandlesAfresh(services().audio); };
   options.frameStart = [&] { livesBefore = game().lives; };
+  // A stop signal ends the check where it is: the frame that saw it acted on
+  // it (as on a closed window), so it is not compared, and nothing is verified.
+  bool stopped = false;
   options.afterFrame = [&] {
     ++frames;
     if (game().lives < livesBefore) livesLost += livesBefore - game().lives;
-    return replay.frameEnd();
+    stopped = stopSignalled();
+    return !stopped && replay.frameEnd();
   };
   const int code = runGame(options);
-  const bool matched = replay.finish() && code == 0;
+  const bool matched = !stopped && replay.finish() && code == 0;
   const GameState& g = game();
   std::string outcome;
-  if (!matched) {
+  if (stopped) {
+    outcome = "NOT VERIFIED: stopped by a signal after " + std::to_string(replay.frames()) + " of " +
+              std::to_string(replay.recordedFrames()) + " frames";
+  } else if (!matched) {
     outcome = "NOT VERIFIED: " + replay.report();
   } else if (journal.frameCount == 0) {
     // Nothing was played, so nothing could be compared.

@@ -9,6 +9,7 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/stop_signals.h"
 #include "platform/watch.h"
 #include "player/name_text.h"
 #include "state/game_state.h"
@@ -17,6 +18,8 @@ namespace bf {
 namespace {
 
 constexpr int kNormalSpeed = 1;
+// How fast the recorded game's clock runs at each speed.
+constexpr double kSpeedRates[kWatchSpeeds] = {0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kPauseNapMs = 15;
 
 // Keys a viewer may have pressed that must not act afterwards.
@@ -29,6 +32,11 @@ void drainKeys(Input& input) {
   while (input.typedCharacter() != 0) {
   }
 }
+
+// The window closed, or a stop signal (SIGTERM, SIGINT, SIGHUP) came: the
+// watch ends at once, in any state, as for a closed window, so the program
+// goes on to its own exit path.
+bool leaveAsked(Input& viewer) { return viewer.quitRequested() || stopSignalled(); }
 
 // Everything of the game in play that a watched game would change.
 struct SetAside {
@@ -102,24 +110,31 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     const int total = replay.recordedFrames();
     const int start = std::min(request.startFrame, total);
     int speed = kNormalSpeed;
+    bool paused = false;
     int frames = 0;
-    auto relabel = [&] { display->setLabel(request.label + "   " + watchSpeedName(speed)); };
-    // Which of the coming frame's draws reach the screen, and how long it sleeps.
+    // The speed, or "paused"; as wide as the widest, so the label keeps its size.
+    auto relabel = [&] {
+      std::string state = paused ? "paused" : watchSpeedName(speed);
+      state.resize(6, ' ');
+      display->setLabel(request.label + "  " + state);
+    };
+    // Which of the coming frame's draws reach the screen, and how fast its clock runs.
     auto prepareNextFrame = [&] {
       const int next = frames + 1;
       const int every = speed <= kNormalSpeed ? 1 : 1 << (speed - kNormalSpeed);
       const bool shown = next > start && ((next - start) % every == 0 || next == total);
-      display->setSkipping(!shown);
-      pace->setSkipping(!shown);
-      pace->setSlowness(speed < kNormalSpeed ? 2 : 1);
+      display->setSkipping(!shown, next > start);
+      pace->setUnseen(next <= start);
+      pace->setRate(paused ? 0.0 : kSpeedRates[speed]);
     };
-    // The viewer's keys; false when the viewer leaves.
-    auto viewerKeys = [&](bool& paused) {
+    // The viewer's keys, shown at once in the label whatever the game shows;
+    // false when the viewer leaves.
+    auto viewerKeys = [&] {
       if (viewer.keyHit(kKeyEscape) != 0) {
         end = WatchEnd::Left;
         return false;
       }
-      if (viewer.quitRequested()) {
+      if (leaveAsked(viewer)) {
         end = WatchEnd::WindowClosed;
         return false;
       }
@@ -131,6 +146,8 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
       // and must not end the last frame's wait at once.
       viewer.mouseHit(kMouseLeft);
       relabel();
+      display->showLabel();
+      pace->setRate(paused ? 0.0 : kSpeedRates[speed]);
       return true;
     };
     relabel();
@@ -146,18 +163,19 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     options.afterFrame = [&]() {
       ++frames;
       if (!replay.frameEnd()) {
-        if (replay.report().empty()) end = WatchEnd::WindowClosed;
+        // The viewer's Escape, a closed window or a stop signal.
+        if (replay.report().empty()) end = leaveAsked(viewer) ? WatchEnd::WindowClosed : WatchEnd::Left;
         return false;
       }
       if (frames == start) watched.applySoundSettings();
       if (frames >= start) {
-        bool paused = false;
-        if (!viewerKeys(paused)) return false;
+        display->frameEnded();
+        if (!viewerKeys()) return false;
         while (paused) {
           viewer.pump();
           source.clock->sleepMs(kPauseNapMs);
           aside.services.display->idle();
-          if (!viewerKeys(paused)) return false;
+          if (!viewerKeys()) return false;
         }
       }
       prepareNextFrame();
@@ -171,7 +189,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     // Watched to its end: the last frame stays until the viewer is done.
     while (end == WatchEnd::Finished && source.live) {
       viewer.pump();
-      if (viewer.quitRequested()) end = WatchEnd::WindowClosed;
+      if (leaveAsked(viewer)) end = WatchEnd::WindowClosed;
       if (viewer.keyHit(kKeyEscape) + viewer.keyHit(kKeyEnter) + viewer.mouseHit(kMouseLeft) != 0) break;
       source.clock->sleepMs(kPauseNapMs);
       aside.services.display->idle();

@@ -1,6 +1,8 @@
 // Watching a kept game: its journal played in the window, exactly as it was
-// played, with "REPLAY  name  score" in a corner and the viewer's own keys
-// (Space pauses, Right/Left or F/S change the speed, Escape returns). It may
+// played, with "REPLAY  name  score  speed" at the top and the viewer's own
+// keys (Space pauses, Right/Left or F/S change the speed, Escape returns),
+// which act at once whatever the watched game shows. A closed window or a stop
+// signal ends it in any state, as a closed window. It may
 // run in the middle of another game (from the game-over table): that game's
 // state, random generator and picture handles are set aside and come back
 // untouched, and nothing of the player's files changes.

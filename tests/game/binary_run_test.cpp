@@ -17,60 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "binary_process.h"
 #include "game_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// User plus system time of a process so far, in clock ticks; 0 when unknown.
-long cpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The fields after the command name (which may hold spaces) in parentheses.
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atol(field.c_str());
-    if (i == 15) stime = std::atol(field.c_str());
-  }
-  return utime + stime;
-}
-
-// Starts the binary with `args` (after the program name) as a person starts
-// it: whatever this test runner ignores or blocks (a harness under nohup
-// ignores SIGHUP), the stop signals act; offscreen video, no sound device.
-pid_t startBinary(const std::vector<std::string>& args) {
-  const pid_t game = fork();
-  if (game != 0) return game;
-  for (int stop : {SIGHUP, SIGINT, SIGTERM}) std::signal(stop, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::vector<char*> argv{const_cast<char*>(BRICKFALL_BINARY)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execv(BRICKFALL_BINARY, argv.data());
-  _exit(127);
-}
-
-// Waits up to `limit` for `game` to end, with its status; one that has not is
-// killed, and false returned.
-bool endsWithin(pid_t game, std::chrono::seconds limit, int& status) {
-  const auto start = std::chrono::steady_clock::now();
-  pid_t done = 0;
-  while ((done = waitpid(game, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - start < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (done != 0) return true;
-  kill(game, SIGKILL);
-  waitpid(game, &status, 0);
-  return false;
-}
+using bf::test::cpuTicks;
+using bf::test::endsWithin;
+using bf::test::startBinary;
 
 // SIGTERM, SIGINT and SIGHUP end a running game like a closed window: at the
 // next frame, through the normal exit path (the state dump and the journal are

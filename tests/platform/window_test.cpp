@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <pthread.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/desktop.h"
 #include "platform/platform.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/stop_signals.h"
 
 namespace bf {
 namespace {
@@ -191,6 +195,26 @@ TEST_F(DesktopTest, SleepUntilPastEndsWithTheReadingPastTheTarget) {
     EXPECT_GT(after, target);
     EXPECT_GE(after, before + 1);
   }
+}
+
+// A replay in a window sleeps as long as its recorded clock stood still (a
+// suspended machine): a stop signal cuts that sleep short, so the program
+// notices it within its frame, not after the gap.
+TEST_F(DesktopTest, AStopSignalCutsALongSleepShort) {
+  installStopSignals();
+  Clock& clock = *services_.clock;
+  const int target = clock.milliseconds() + 20000;
+  const pthread_t sleeper = pthread_self();
+  std::thread signaller([sleeper] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(sleeper, SIGTERM);
+  });
+  clock.sleepUntilPast(target);
+  const int woke = clock.milliseconds();
+  signaller.join();
+  EXPECT_TRUE(stopSignalled());
+  clearStopSignal();
+  EXPECT_LT(woke, target) << "the sleep went on to its end after the signal";
 }
 
 TEST_F(DesktopTest, ButtonsCountPressesUntilRead) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/stop_signals.h"
+
 namespace bf {
 
 namespace {
@@ -37,8 +39,10 @@ void SdlClock::sleepUntilPast(int targetMs) {
   timespec until{};
   until.tv_sec = static_cast<time_t>(wake / 1000000000);
   until.tv_nsec = static_cast<long>(wake % 1000000000);
-  // A signal handled meanwhile cuts the sleep short: sleep on to the same instant.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  // A signal handled meanwhile cuts the sleep short: sleep on to the same
+  // instant, unless it asked the program to stop (a replay in a window may
+  // sleep long for a gap in its recorded clock).
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !stopSignalled()) {
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/x11_full_screen.h"
@@ -155,7 +156,7 @@ void SdlWindow::makeCurrent() {
 }
 
 void SdlWindow::show() {
-  if (mode_ == WindowMode::Offscreen) return;
+  if (mode_ == WindowMode::Offscreen || std::exchange(shown_, true)) return;
   if (mode_ == WindowMode::Windowed && askWindowManager_) {
     // Asked before the window is mapped, so that it appears at its size. An
     // X server without such a window manager puts no frame around it.

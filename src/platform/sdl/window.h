@@ -33,7 +33,9 @@ class SdlWindow {
   void makeCurrent();
   // Shows the window (never the offscreen one). A windowed one first takes the
   // largest whole scale whose window, with the frame the window manager adds,
-  // fits the usable desktop, centred there.
+  // fits the usable desktop, centred there. Only the first call does anything:
+  // every game of a run opens the screen (the demo's, the one taken over from
+  // it), and the window stays where it is, or where the person moved it.
   void show();
   // Where the screen sits in the window, in window coordinates (pointer space).
   Letterbox letterbox() const;
@@ -64,6 +66,7 @@ class SdlWindow {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool videoStarted_ = false;
+  bool shown_ = false;
   // On X11 full screen is asked of the window manager directly, both ways.
   bool askWindowManager_ = false;
   // The window manager's frame around the window, once known.

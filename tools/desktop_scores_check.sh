@@ -52,8 +52,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 
 scores="$home/.local/share/brickfall/scores"
 grep -q "	Tess$" "$scores" || { echo "scores check: no entry for Tess in $scores"; cat "$scores" 2>/dev/null; exit 1; }
-# score, level, date, seed, kept game, its start frame, first of the day, name
-grep -q "	3	[^	]*	[0-9]*	[01]	Tess$" "$scores" || { echo "scores check: the entry does not carry the seed 3"; exit 1; }
+# score, level, date, seed, kept game, its start frame, first of the day, its digest, name
+grep -q "	3	[^	]*	[0-9]*	[01]	[-0-9a-f]*	Tess$" "$scores" || { echo "scores check: the entry does not carry the seed 3"; exit 1; }
 # The table shows under "Game Over ": bright text in the rows below the middle.
 rows=$(convert "$out/table.png" -crop 600x300+340+560 -format '%[fx:maxima.intensity]' info:)
 # After the click a new game shows its bricks and paddle: the picture changed.

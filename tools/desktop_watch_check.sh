@@ -120,7 +120,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 ' "$binary" "$out" "$home"
 
 scores="$home/.local/share/brickfall/scores"
-head -n 1 "$scores" | grep -q "^brickfall scores 2$" || { echo "watch check: not a version 2 table"; exit 1; }
+head -n 1 "$scores" | grep -q "^brickfall scores 3$" || { echo "watch check: not a version 3 table"; exit 1; }
 [ "$(grep -c "	tester$" "$scores")" = 2 ] || { echo "watch check: the second game is not in the table"; cat "$scores"; exit 1; }
 game=$(cut -f5 "$out/first-row")
 score=$(cut -f1 "$out/first-row")

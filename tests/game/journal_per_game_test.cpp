@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include <chrono>
+
 #include "app/journal_session.h"
 #include "app/verify.h"
 #include "app/watch_session.h"
 #include "game/player_hooks.h"
+#include "binary_process.h"
 #include "game/run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
@@ -205,6 +210,50 @@ TEST_F(JournalPerGameTest, OlderJournalsOfAWholeRunStillVerifyAndAnEmptyOneDoesN
   line = verify(empty, code);
   EXPECT_EQ(code, 1) << line;
   EXPECT_NE(line.find("NOT VERIFIED: the journal has no frames"), std::string::npos) << line;
+}
+
+// A game recorded with M and two working F11 presses, replayed in a window:
+// the replay goes as recorded (the viewer's screen does not switch) and
+// writes nothing of the viewer's, neither "music off" nor "screen full".
+TEST_F(JournalPerGameTest, AReplayInAWindowLeavesTheViewersSettingsAlone) {
+  const std::string journal = (folder / "keys.rec").string();
+  // The game's own pictures and sounds, which the binary loads too.
+  fs::current_path(BRICKFALL_DATA_DIR);
+  {
+    GameRecording recording;
+    std::string error;
+    ASSERT_TRUE(recording.start(journal, 5, JournalPlayerKind::Person, error)) << error;
+    headless.display->screenSwitches = true;
+    extras.screenSwitches = true;
+    RunOptions options;
+    options.seed = 5;
+    options.maxFrames = 120;
+    int frame = 0;
+    options.afterFrame = [&]() {
+      recording.frameEnd();
+      ++frame;
+      if (frame == 20) headless.input->pressKey(kKeyM);
+      if (frame == 40 || frame == 60) headless.input->pressKey(kKeyF11);
+      return true;
+    };
+    ASSERT_EQ(runGame(options), 0);
+    ASSERT_TRUE(recording.finish(error)) << error;
+  }
+  const fs::path home = folder / "viewer";
+  fs::create_directories(home);
+  const std::string log = (folder / "replay.log").string();
+  const pid_t replay = startBinary({"--windowed", "--data", BRICKFALL_DATA_DIR, "--replay", journal},
+                                   {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}},
+                                   log);
+  ASSERT_GE(replay, 0);
+  int status = 0;
+  ASSERT_TRUE(endsWithin(replay, std::chrono::seconds(30), status));
+  std::ifstream said(log);
+  const std::string output((std::istreambuf_iterator<char>(said)), {});
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_FALSE(fs::exists(home / ".config")) << "the replay wrote the viewer's settings";
+  EXPECT_FALSE(fs::exists(home / ".local")) << "the replay wrote the viewer's files";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/stop_signals.h"
 #include "entities/capsule_effects.h"
 #include "player/high_scores.h"
+#include "player/kept_games.h"
 #include "player/name_text.h"
 
 namespace fs = std::filesystem;
@@ -564,6 +565,60 @@ TEST_F(PlayerExtrasTest, AHeldLockDoesNotStopTheGameOverScreenAndTheSaveIsTriedA
 
 // Before a person's first serve a line near the paddle says what to do; it
 // fades once the ball is away. Games of the built-in player show none.
+// On the game-over table a row that cannot be watched says why at once, on
+// the screen, instead of starting a watch: a row whose journal went missing,
+// and a row whose journal failed when it was watched (not offered again).
+TEST_F(PlayerExtrasTest, ARowThatCannotBeWatchedSaysWhyOnTheTable) {
+  const std::string scores = (folder / "scores").string();
+  const FileContent journal = [](std::FILE* file) {
+    return std::fputs("brickfall-journal 4\nseed 1\nvariables\nend 0\n", file) >= 0;
+  };
+  ASSERT_TRUE(addScore(scores, ScoreEntry("gone", 5000, 2, "", 1), nullptr, journal).saved);
+  ASSERT_TRUE(addScore(scores, ScoreEntry("fails", 4000, 2, "", 1), nullptr, journal).saved);
+  fs::remove(keptGamePath(scores, readScores(scores).table.entries()[0].game));
+  extras.scoresPath = scores;
+  extras.defaultName = "kim";
+  int watches = 0;
+  extras.watchEntry = [&](const ScoreEntry&, const std::string&) -> std::string {
+    ++watches;
+    return "the replay went another way at frame 3";
+  };
+  RunOptions options;
+  options.seed = 4;
+  options.maxFrames = 40;
+  std::vector<std::string> missing, failed, again;
+  int frame = 0;
+  options.afterFrame = [&]() {
+    ++frame;
+    if (frame == 5) loseTheLastBall(900);
+    if (frame == 7) headless.input->pressKey(kKeyEnter);
+    // The new row is third; Up twice picks the first.
+    if (frame == 10) {
+      headless.input->pressKey(kKeyUp);
+      headless.input->pressKey(kKeyUp);
+      headless.input->pressKey(kKeyW);
+    }
+    if (frame == 12) {
+      missing = textsOfLastFrame();
+      headless.input->pressKey(kKeyDown);
+      headless.input->pressKey(kKeyW);
+    }
+    if (frame == 14) {
+      failed = textsOfLastFrame();
+      headless.input->pressKey(kKeyW);
+    }
+    if (frame == 16) again = textsOfLastFrame();
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  EXPECT_TRUE(contains(missing, "Row 1 cannot be watched: its journal is missing")) << ::testing::PrintToString(missing);
+  EXPECT_TRUE(contains(failed, "Row 2 cannot be watched: the replay went another way at frame 3"))
+      << ::testing::PrintToString(failed);
+  EXPECT_EQ(watches, 1) << "a row whose game failed is not watched again";
+  EXPECT_TRUE(contains(again, "Row 2 cannot be watched: the replay went another way at frame 3"));
+  EXPECT_FALSE(extras.table.entries()[1].watchable);
+}
+
 TEST_F(PlayerExtrasTest, AHintNearThePaddleUntilTheFirstServe) {
   const std::string hint = "Click to serve  \xc2\xb7  F1: controls and capsules";
   extras.showHints = true;

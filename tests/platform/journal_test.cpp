@@ -149,6 +149,14 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
   Journal journal;
   JournalError error;
   ASSERT_TRUE(parseJournal(good, journal, error)) << error.message;
+  EXPECT_EQ(journal.player, JournalPlayerKind::Unknown);
+  for (JournalPlayerKind kind : {JournalPlayerKind::Person, JournalPlayerKind::BuiltIn}) {
+    ASSERT_TRUE(parseJournal("brickfall-journal 4\nseed 5\nplayer " + std::string(journalPlayerName(kind)) +
+                                 "\nend 0\n",
+                             journal, error))
+        << error.message;
+    EXPECT_EQ(journal.player, kind);
+  }
 
   struct Case {
     std::string text;
@@ -175,6 +183,10 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
       {"brickfall-journal 1\nseed 5\nk=1 : 00000000\nend 1\n", 3, "unknown answer"},
       {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=2 : 00000000\nend 2\n", 4, "has 1 tokens"},
       {"brickfall-journal 1\nseed 5\nx=1 : 00000000\n=-1 : 00000000\nend 2\n", 4, "has 1 tokens"},
+      {"brickfall-journal 4\nseed 5\nplayer robot\nend 0\n", 3, "unknown player 'robot'"},
+      {"brickfall-journal 4\nseed 5\nplayer\nend 0\n", 3, "needs one value"},
+      {"brickfall-journal 4\nseed 5\nplayer person\nplayer person\nend 0\n", 4, "a second player line"},
+      {"brickfall-journal 4\nseed 5\nx=1 : 00000000\nplayer person\nend 1\n", 4, "after the first frame"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -472,7 +484,8 @@ TEST(JournalPlayer, EachFactIsReadFromTheVersionsThatJournalItAndOlderOnesGetThe
                         {kFactFreshSeed, 2},
                         {kFactEscapeToTable, 2},
                         {kFactTableKeys, 3},
-                        {kFactCloseToTable, kJournalVersionCloseAsksName}};
+                        {kFactCloseToTable, kJournalVersionCloseAsksName},
+                        {kFactScreenSwitched, 4}};
   for (const Fact& fact : facts) {
     for (int version = 1; version <= kJournalVersion; ++version) {
       SCOPED_TRACE("fact " + std::to_string(fact.question) + ", version " + std::to_string(version));

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
+#include "player/plate.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -60,7 +61,7 @@ void drawSeedLine() { drawText("Seed " + std::to_string(game().seed), 4.0f, 464.
 void PlayerExtras::drawDailyLabel(float y) {
   if (dailyDate.empty()) return;
   const std::string label = "Daily " + dailyDate;
-  drawText(label, float(636 - 8 * int(label.size())), y);
+  drawTextOnPlate(label, float(636 - 8 * int(label.size())), y);
 }
 
 void PlayerExtras::drawPause() {
@@ -68,7 +69,8 @@ void PlayerExtras::drawPause() {
   drawDailyLabel(464.0f);
 }
 
-void PlayerExtras::drawHudCorner() { drawDailyLabel(27.0f); }
+// Below the force text, with its plate clear of it.
+void PlayerExtras::drawHudCorner() { drawDailyLabel(32.0f); }
 
 void PlayerExtras::enterTable() {
   // Journaled: a replay's table takes the keys exactly when the recorded one did.

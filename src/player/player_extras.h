@@ -102,6 +102,8 @@ class PlayerExtras final : public PlayerHooks {
  private:
   void showNote(const std::string& text);
   void drawNoteText();
+  // The latest note on the paused picture, shown at once.
+  void showHeldNote();
   void drawServeHint();
   // Draws and shows the help page in view; `turned` when it replaces the other page.
   void showHelpPage(bool turned);
@@ -124,6 +126,7 @@ class PlayerExtras final : public PlayerHooks {
   // Asks the program whether the table takes keys (journaled like input).
   void enterTable();
   void drawDailyLabel(float y);
+  int notesShown_ = 0;                 // notes shown so far (a key's note tells keysStep it came)
   int pointerX_ = -1, pointerY_ = -1;  // where the pointer was in the last table frame
   bool savePending_ = false;           // the entry confirmed waits for the table's lock
   ScoreEntry pendingEntry_;

@@ -8,6 +8,7 @@
 #include "game/frame_steps.h"
 #include "platform/platform.h"
 #include "player/help_panel.h"
+#include "player/plate.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -17,6 +18,10 @@ namespace {
 constexpr int kNoteMs = 1000;  // a note fades out within a second
 constexpr int kHintFadeMs = 600;
 constexpr float kHintY = 420.0f;
+constexpr float kNoteY = 200.0f;
+// Every note's plate is as wide as the widest note ("Volume 100 %"), so a
+// note shown on a paused screen covers the one shown there before.
+constexpr size_t kNoteCharacters = 12;
 const char* const kServeHint = "Click to serve  \xc2\xb7  F1: controls and capsules";
 
 // True once a ball of this game has left the paddle.
@@ -62,6 +67,7 @@ void PlayerExtras::applySoundSettings() const {
 void PlayerExtras::showNote(const std::string& text) {
   note = text;
   noteStartMs = milliseconds();
+  ++notesShown_;
 }
 
 void PlayerExtras::saveSettingsNow() {
@@ -86,6 +92,7 @@ void PlayerExtras::keysStep() {
   if (keysTaken()) return;
 
   const Settings before = settings;
+  const int notesBefore = notesShown_;
   if (m) {
     settings.musicOn = !settings.musicOn;
     showNote(settings.musicOn ? "Music on" : "Music off");
@@ -131,6 +138,10 @@ void PlayerExtras::keysStep() {
     if (pausedForHelp && g.paused == 1) togglePause();
     pausedForHelp = false;
   }
+
+  // A paused game draws no frames: a note of this frame is shown on the
+  // paused picture at once (not over the help, which covers the game).
+  if (notesShown_ != notesBefore && g.paused == 1 && g.lives > 0 && !helpShown) showHeldNote();
 }
 
 void PlayerExtras::showHelpPage(bool turned) {
@@ -160,13 +171,9 @@ void PlayerExtras::drawServeHint() {
   setBlend(kBlendAlpha);
   setRotation(0.0f);
   setScale(1.0f, 1.0f);
-  // A dark edge keeps it readable over bright bricks.
-  setAlpha(0.8f * alpha);
-  setColor(0, 0, 0);
-  drawCentred(kServeHint, kHintY + 1.0f, 1.0f);
   setAlpha(alpha);
   setColor(255, 255, 255);
-  drawCentred(kServeHint, kHintY);
+  drawCentredOnPlate(kServeHint, kHintY);
 }
 
 void PlayerExtras::drawNoteText() {
@@ -178,7 +185,20 @@ void PlayerExtras::drawNoteText() {
   setScale(1.0f, 1.0f);
   setColor(255, 255, 255);
   setAlpha(1.0f - float(age) / float(kNoteMs));
-  drawCentred(note, 200.0f);
+  drawCentredOnPlate(note, kNoteY, kPlateOpacity, kNoteCharacters);
+}
+
+void PlayerExtras::showHeldNote() {
+  // Drawn over the paused picture, which stays until play goes on: no fading
+  // (it would read the clock, which a paused frame does not ask), and an
+  // opaque plate that hides the note before it whole.
+  setBlend(kBlendAlpha);
+  setRotation(0.0f);
+  setScale(1.0f, 1.0f);
+  setColor(255, 255, 255);
+  setAlpha(1.0f);
+  drawCentredOnPlate(note, kNoteY, 1.0f, kNoteCharacters);
+  flip(0);
 }
 
 }  // namespace bf

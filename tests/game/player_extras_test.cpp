@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "player/high_scores.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
+#include "player/plate.h"
 
 namespace fs = std::filesystem;
 
@@ -637,6 +640,210 @@ TEST_F(PlayerExtrasTest, AHintNearThePaddleUntilTheFirstServe) {
   startFirstLevel(3);
   ASSERT_TRUE(runFrame());
   EXPECT_FALSE(contains(textsOfLastFrame(), hint));
+}
+
+// Where a draw call lands on the screen: an image centred on its handle
+// (the game's pictures have their handles in the middle), text 8x16 a character.
+struct Rect {
+  float left, top, right, bottom;
+};
+Rect rectOf(const DrawCall& c) {
+  if (c.kind == DrawCall::Kind::Text)
+    return {c.x, c.y, c.x + 8.0f * float(characterCount(c.text)), c.y + 16.0f};
+  const float w = float(imageWidth(c.image)) * c.state.scaleX, h = float(imageHeight(c.image)) * c.state.scaleY;
+  return {c.x - w / 2.0f, c.y - h / 2.0f, c.x + w / 2.0f, c.y + h / 2.0f};
+}
+
+// The text starting with `text` in `calls` stands on a plate: the two draws
+// just before it are the plate's lighter edge and its dark face, one pixel in,
+// covering the text, `opacity` times as opaque as the text.
+::testing::AssertionResult standsOnPlate(const std::vector<DrawCall>& calls, const std::string& text,
+                                         float opacity) {
+  size_t at = 0;
+  while (at < calls.size() && !(calls[at].kind == DrawCall::Kind::Text && calls[at].text.rfind(text, 0) == 0)) ++at;
+  if (at == calls.size()) return ::testing::AssertionFailure() << "'" << text << "' is not drawn";
+  if (at < 2) return ::testing::AssertionFailure() << "nothing is drawn under '" << text << "'";
+  const DrawCall& words = calls[at];
+  const DrawCall& face = calls[at - 1];
+  const DrawCall& edge = calls[at - 2];
+  for (const DrawCall* part : {&edge, &face})
+    if (part->kind != DrawCall::Kind::Image || part->state.blend != kBlendAlpha ||
+        std::abs(part->state.alpha - opacity * words.state.alpha) > 1e-4f || part->state.rotation != 0.0f)
+      return ::testing::AssertionFailure() << "no plate under '" << text << "' (alpha " << part->state.alpha
+                                           << " for text at " << words.state.alpha << ")";
+  const auto brightness = [](const DrawState& s) { return int(s.red) + int(s.green) + int(s.blue); };
+  if (brightness(face.state) > 3 * 32)
+    return ::testing::AssertionFailure() << "the plate under '" << text << "' is not dark";
+  if (brightness(edge.state) < brightness(face.state) + 3 * 60)
+    return ::testing::AssertionFailure() << "the plate's edge is not lighter than its face";
+  const Rect t = rectOf(words), f = rectOf(face), e = rectOf(edge);
+  if (f.left > t.left - 2 || f.top > t.top || f.right < t.right + 2 || f.bottom < t.bottom)
+    return ::testing::AssertionFailure() << "the plate does not cover '" << text << "'";
+  for (const float inset : {f.left - e.left, f.top - e.top, e.right - f.right, e.bottom - f.bottom})
+    if (std::abs(inset - 1.0f) > 1e-3f) return ::testing::AssertionFailure() << "the edge is not one pixel wide";
+  return ::testing::AssertionSuccess();
+}
+
+// The notes, the serve hint and the daily label were white text over whatever
+// was there: over white bricks they could not be read.
+TEST_F(PlayerExtrasTest, NotesHintsAndTheDailyLabelStandOnADarkPlate) {
+  const std::string hint = "Click to serve  \xc2\xb7  F1: controls and capsules";
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // on the fresh extras, before the level starts
+    std::function<void()> act;     // after the first frame
+    int frames;                    // run after act
+    const char* text;
+  } cases[] = {
+      {"music key", [] {}, [&] { headless.input->pressKey(kKeyM); }, 2, "Music off"},
+      {"volume key", [] {}, [&] { headless.input->pressKey(kKeyMinus); }, 2, "Volume 90 %"},
+      {"screen key",
+       [&] {
+         extras.screenSwitches = true;
+         headless.display->screenSwitches = true;
+       },
+       [&] { headless.input->pressKey(kKeyF11); }, 2, "Window"},
+      {"serve hint", [&] { extras.showHints = true; }, [] {}, 1, hint.c_str()},
+      {"daily label in play", [&] { extras.dailyDate = "2026-12-17"; }, [] {}, 1, "Daily 2026-12-17"},
+      {"daily label paused", [&] { extras.dailyDate = "2026-12-17"; },
+       [&] { headless.input->pressKey(kKeyPause); }, 1, "Daily 2026-12-17"},
+      {"daily label at game over", [&] { extras.dailyDate = "2026-12-17"; }, [] { loseTheLastBall(10); }, 1,
+       "Daily 2026-12-17"},
+      {"note at game over", [] {},
+       [&] {
+         loseTheLastBall(10);
+         headless.input->pressKey(kKeyS);
+       },
+       2, "Effects off"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetGame();
+    extras = PlayerExtras{};
+    c.before();
+    startFirstLevel(3);
+    ASSERT_TRUE(runFrame());
+    c.act();
+    for (int i = 0; i < c.frames; ++i) ASSERT_TRUE(runFrame());
+    EXPECT_TRUE(standsOnPlate(headless.display->lastFrame(), c.text, kPlateOpacity));
+  }
+
+  // The note's plate fades with it.
+  resetGame();
+  extras = PlayerExtras{};
+  startFirstLevel(3);
+  headless.input->pressKey(kKeyS);
+  ASSERT_TRUE(runFrame());
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(runFrame());
+  std::vector<DrawCall> fading = headless.display->lastFrame();
+  EXPECT_TRUE(standsOnPlate(fading, "Effects off", kPlateOpacity));
+  for (const DrawCall& call : fading)
+    if (call.kind == DrawCall::Kind::Text && call.text == "Effects off") {
+      EXPECT_LT(call.state.alpha, 0.7f);
+    }
+}
+
+// A paused game draws no frames, so the sound and screen keys changed their
+// settings without a sign. Now each shows its note on the paused picture at
+// once, on an opaque plate as wide as any note (it hides the note before it),
+// and nothing else of the picture is drawn again.
+TEST_F(PlayerExtrasTest, KeysPressedWhilePausedShowTheirNoteOnThePausedPicture) {
+  extras.screenSwitches = true;
+  headless.display->screenSwitches = true;
+  startFirstLevel(3);
+  ASSERT_TRUE(runFrame());
+  headless.input->pressKey(kKeyP);
+  ASSERT_TRUE(runFrame());
+  ASSERT_EQ(game().paused, 1);
+  const struct {
+    int key;
+    const char* note;
+  } steps[] = {{kKeyM, "Music off"},       {kKeyS, "Effects off"}, {kKeyMinus, "Volume 90 %"},
+               {kKeyPlus, "Volume 100 %"}, {kKeyF11, "Window"},    {kKeyM, "Music on"}};
+  float plateLeft = 0, plateRight = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.note);
+    headless.display->clear();
+    const int flips = headless.display->flips();
+    headless.input->pressKey(step.key);
+    ASSERT_TRUE(runFrame());
+    EXPECT_EQ(game().paused, 1);
+    EXPECT_EQ(headless.display->flips(), flips + 1);
+    const std::vector<DrawCall> shown = headless.display->lastFrame();
+    ASSERT_EQ(shown.size(), 3u);  // the plate's edge and face, and the note
+    EXPECT_TRUE(standsOnPlate(shown, step.note, 1.0f));
+    EXPECT_EQ(shown[2].state.alpha, 1.0f);
+    // Every note's plate is the same: each hides the one before.
+    if (plateRight == 0) {
+      plateLeft = rectOf(shown[0]).left;
+      plateRight = rectOf(shown[0]).right;
+    }
+    EXPECT_FLOAT_EQ(rectOf(shown[0]).left, plateLeft);
+    EXPECT_FLOAT_EQ(rectOf(shown[0]).right, plateRight);
+  }
+  // Paused frames without a key still draw nothing.
+  headless.display->clear();
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(headless.display->calls().empty());
+
+  // The help covers the game: a note of the frame that opens it stays off it.
+  headless.input->pressKey(kKeyF1);
+  headless.input->pressKey(kKeyM);
+  ASSERT_TRUE(runFrame());
+  EXPECT_TRUE(extras.helpShown);
+  EXPECT_TRUE(contains(textsOfLastFrame(), "Controls"));
+  EXPECT_FALSE(contains(textsOfLastFrame(), "Music"));
+}
+
+// The note of a paused game is drawn from the keys' answers alone, without
+// asking the clock: a journal of a game with keys pressed while paused replays
+// exactly, and the replay shows the same note while paused.
+TEST_F(PlayerExtrasTest, AGameWithSoundKeysPressedWhilePausedReplaysExactly) {
+  const std::string journal = (folder / "paused-keys.rec").string();
+  GameRecording recording;
+  std::string error;
+  ASSERT_TRUE(recording.start(journal, 5, JournalPlayerKind::Person, error)) << error;
+  RunOptions options;
+  options.seed = 5;
+  options.maxFrames = 240;
+  int frame = 0;
+  bool noteWhilePaused = false;
+  options.afterFrame = [&]() {
+    recording.frameEnd();
+    ++frame;
+    if (frame == 10) headless.input->click(kMouseLeft);
+    if (frame == 30 || frame == 120) headless.input->pressKey(kKeyP);
+    if (frame == 60) headless.input->pressKey(kKeyM);
+    if (frame == 61) noteWhilePaused = game().paused == 1 && contains(textsOfLastFrame(), "Music off");
+    if (frame == 90) headless.input->pressKey(kKeyS);
+    return true;
+  };
+  ASSERT_EQ(runGame(options), 0);
+  ASSERT_TRUE(recording.finish(error)) << error;
+  EXPECT_TRUE(noteWhilePaused);
+  const std::string recorded = stateDumpJson(240);
+
+  resetGame();
+  const HeadlessServices again = installHeadlessServices(0);
+  extras = PlayerExtras{};
+  GameReplay replay;
+  ASSERT_TRUE(replay.load(journal, error)) << error;
+  replay.install(false);
+  RunOptions replayed;
+  replayed.seed = replay.seed();
+  replayed.maxFrames = replay.recordedFrames();
+  bool replayedNote = false;
+  replayed.afterFrame = [&]() {
+    if (replay.frames() == 60) {
+      for (const DrawCall& call : again.display->lastFrame())
+        replayedNote = replayedNote || (game().paused == 1 && call.text == "Music off");
+    }
+    return replay.frameEnd();
+  };
+  ASSERT_EQ(runGame(replayed), 0);
+  EXPECT_TRUE(replay.finish()) << replay.report();
+  EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+  EXPECT_TRUE(replayedNote);
 }
 
 TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {

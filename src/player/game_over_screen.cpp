@@ -56,7 +56,7 @@ void drawCentred(const std::string& text, float y, float dx) {
   drawText(text, float(320 - 4 * int(characterCount(text))) + dx, y);
 }
 
-void drawSeedLine() { drawText("Seed " + std::to_string(game().seed), 4.0f, 464.0f); }
+void drawSeedLine() { drawTextOnPlate("Seed " + std::to_string(game().seed), 4.0f, 464.0f); }
 
 void PlayerExtras::drawDailyLabel(float y) {
   if (dailyDate.empty()) return;

@@ -75,7 +75,7 @@ class PlayerExtras final : public PlayerHooks {
   // The sound and screen keys (M, S, -, +, F11, Alt+Enter) and F1's help panel.
   void keysStep() override;
   // The serve hint, then the latest note ("Music off", "Volume 70 %"), which
-  // fades out within a second.
+  // fades out within a second, each on a plate that fades with it.
   void drawNote() override;
   // Escape with a score that makes the table ends the game so the name can
   // be entered; a second Escape (or Enter after the name) leaves.
@@ -88,9 +88,10 @@ class PlayerExtras final : public PlayerHooks {
   void gameOverStep() override;
   void drawGameOver() override;
   // "Seed N" in the bottom-left corner, with the drawing state as it is
-  // (and "Daily <date>" in the bottom-right one for the daily game).
+  // (and "Daily <date>" in the bottom-right one for the daily game), each on
+  // its plate.
   void drawPause() override;
-  // "Daily <date>" under the level and force in the daily game.
+  // "Daily <date>" under the level and force in the daily game, on its plate.
   void drawHudCorner() override;
   // While a name is typed, the letter keys belong to it.
   bool keysTaken() const override { return stage == Stage::Naming; }
@@ -133,7 +134,7 @@ class PlayerExtras final : public PlayerHooks {
   std::chrono::steady_clock::time_point saveSince_;
 };
 
-// "Seed N" of the game in play, in the bottom-left corner.
+// "Seed N" of the game in play, in the bottom-left corner, on its plate.
 void drawSeedLine();
 
 // Text drawn with the fixed font: centred on the 640-pixel screen at height y

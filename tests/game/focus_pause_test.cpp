@@ -50,8 +50,9 @@ TEST_F(FocusPauseTest, ThePausingFrameShowsPauseAndSwallowsTheClick) {
   ASSERT_TRUE(runFrame());
   const std::vector<DrawCall> last = headless.display->lastFrame();
   ASSERT_FALSE(last.empty());
-  ASSERT_GE(last.size(), 2u);
-  EXPECT_EQ(last[last.size() - 2].text, "P a u s e");
+  // "P a u s e", then the seed line on its plate.
+  ASSERT_GE(last.size(), 4u);
+  EXPECT_EQ(last[last.size() - 4].text, "P a u s e");
   EXPECT_EQ(headless.input->mouseHit(kMouseLeft), 0);
 }
 

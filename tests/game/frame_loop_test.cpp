@@ -188,14 +188,16 @@ TEST_F(FrameLoopTest, PauseFreezesEverythingUntilToggledBack) {
   EXPECT_EQ(g.ballEffectStopwatch.running, 0);
   EXPECT_EQ(mouseHit(kMouseLeft), 0);  // flushed
   // The playing frame was shown first; the toggle then shows "P a u s e" and,
-  // out of the way in the corner, the game's seed.
+  // out of the way in the corner, the game's seed on its plate (edge and face).
   std::vector<DrawCall> calls = imagesAndTexts(headless.display->lastFrame());
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].text, "P a u s e");
   EXPECT_FLOAT_EQ(calls[0].x, 283.0f);
   EXPECT_FLOAT_EQ(calls[0].y, 280.0f);
-  EXPECT_EQ(calls[1].text, "Seed " + std::to_string(g.seed));
-  EXPECT_FLOAT_EQ(calls[1].y, 464.0f);
+  EXPECT_EQ(calls[1].image, g.backgroundImage);
+  EXPECT_EQ(calls[2].image, g.backgroundImage);
+  EXPECT_EQ(calls[3].text, "Seed " + std::to_string(g.seed));
+  EXPECT_FLOAT_EQ(calls[3].y, 464.0f);
   EXPECT_EQ(headless.display->flips(), 3);  // two playing frames and the toggle
 
   // Paused frames draw nothing, hold the pointer at the paddle and stop the clocks.
@@ -276,11 +278,12 @@ TEST_F(FrameLoopTest, LastLifeLostWithAnEmptyFieldShowsGameOverUntilEscape) {
   EXPECT_TRUE(calls.empty());
   calls = imagesAndTexts(headless.display->lastFrame());
   // The game's own screen, then what we add under it: the final score and
-  // level, and here (no score table kept) the play-again hint and the seed.
-  ASSERT_EQ(calls.size(), 6u);
+  // level, and here (no score table kept) the play-again hint and the seed
+  // on its plate.
+  ASSERT_EQ(calls.size(), 8u);
   EXPECT_EQ(calls[3].text, "Score " + std::to_string(g.score) + "   Level 1");
   EXPECT_EQ(calls[4].text, "Click or press Enter to play again");
-  EXPECT_EQ(calls[5].text, "Seed " + std::to_string(g.seed));
+  EXPECT_EQ(calls[7].text, "Seed " + std::to_string(g.seed));
   EXPECT_EQ(calls[0].image, g.backgroundImage);
   EXPECT_EQ(calls[0].state.red, g.bgRed);
   EXPECT_EQ(calls[1].text, "Game Over ");

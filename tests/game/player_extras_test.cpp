@@ -684,8 +684,8 @@ Rect rectOf(const DrawCall& c) {
   return ::testing::AssertionSuccess();
 }
 
-// The notes, the serve hint and the daily label were white text over whatever
-// was there: over white bricks they could not be read.
+// The notes, the serve hint, the daily label and the seed line were white text
+// over whatever was there: over white bricks (or the paddle) they could not be read.
 TEST_F(PlayerExtrasTest, NotesHintsAndTheDailyLabelStandOnADarkPlate) {
   const std::string hint = "Click to serve  \xc2\xb7  F1: controls and capsules";
   struct Case {
@@ -709,6 +709,8 @@ TEST_F(PlayerExtrasTest, NotesHintsAndTheDailyLabelStandOnADarkPlate) {
        [&] { headless.input->pressKey(kKeyPause); }, 1, "Daily 2026-12-17"},
       {"daily label at game over", [&] { extras.dailyDate = "2026-12-17"; }, [] { loseTheLastBall(10); }, 1,
        "Daily 2026-12-17"},
+      {"seed line paused", [] {}, [&] { headless.input->pressKey(kKeyPause); }, 1, "Seed 3"},
+      {"seed line at game over", [] {}, [] { loseTheLastBall(10); }, 1, "Seed 3"},
       {"note at game over", [] {},
        [&] {
          loseTheLastBall(10);

@@ -73,6 +73,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   point() {
     px=$((X - 20 + RANDOM % (WIDTH + 40)))
     py=$((Y - 20 + RANDOM % (HEIGHT + 40)))
+    # Full screen, the window starts at 0: xdotool takes no negative place.
+    px=$((px < 0 ? 0 : px)) py=$((py < 0 ? 0 : py))
   }
   keys=(F1 Right Left p Pause g m s minus plus space Left Right Up Down a d F11 alt+Return
         w Return Up Down w BackSpace)

@@ -35,6 +35,9 @@ bash tools/desktop_window_check.sh build/brickfall
 stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
 bash tools/desktop_watch_check.sh build/brickfall
+stage "desktop journal check"
+bash tools/desktop_journal_check.sh build/brickfall
+stage "desktop leave check"
 bash tools/desktop_leave_check.sh build/brickfall
 stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5

@@ -522,6 +522,45 @@ TEST_F(RenderTest, SkippedAndPartlyRedrawnFramesLookLikeFullyDrawnOnes) {
   EXPECT_GT(gl->renderer().droppedQuads(), droppedBefore) << "no frame was skipped";
 }
 
+// A window of the screen's size that keeps its back buffer is drawn into
+// directly. Switching to full screen resizes it, later than asked: frames
+// still come at the old size for a while, then the window system gives a
+// fresh back buffer (black) at the new size. The screen must be out of the
+// window by then, or a paused game shows black until it draws again.
+TEST_F(RenderTest, SwitchingTheScreenKeepsAPictureDrawnIntoTheWindow) {
+  auto* gl = dynamic_cast<GlDisplay*>(display_.get());
+  ASSERT_NE(gl, nullptr);
+  GlRenderer& renderer = gl->renderer();
+  gl::Api api;
+  std::string error;
+  ASSERT_TRUE(gl::loadApi(api, sdlGlProcAddress, error)) << error;
+  // The offscreen surface keeps its pixels between (no-op) swaps, as such a window does.
+  renderer.checkBackBufferKept([] {});
+  backdrop({30, 60, 90});
+  display_->flip();
+  renderer.rasteriseShown();
+  renderer.present(640, 480);
+  renderer.present(640, 480);  // the same size again: from now on drawn into the window
+  backdrop({200, 100, 50});
+  display_->flip();
+  renderer.rasteriseShown();
+
+  // The switch (the offscreen surface refuses it), then two frames at the old
+  // size (the switch's repaint and the next), then the window's fresh back buffer.
+  display_->setFullScreen(true);
+  renderer.present(640, 480);
+  renderer.present(640, 480);
+  api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  api.Disable(GL_SCISSOR_TEST);
+  api.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  api.Clear(GL_COLOR_BUFFER_BIT);
+  renderer.present(1280, 960);
+
+  ASSERT_TRUE(display_->readPixels(pixels_));
+  EXPECT_RGB_NEAR(at(10, 10), 200, 100, 50, 2);
+  EXPECT_RGB_NEAR(at(630, 470), 200, 100, 50, 2);
+}
+
 TEST_F(RenderTest, ScreenshotWritesTheShownFrame) {
   backdrop({10, 20, 30});
   display_->drawText("Shot", 300, 200, stateWith(kBlendAlpha));

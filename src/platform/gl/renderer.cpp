@@ -280,8 +280,11 @@ bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {
   // A window exactly the screen's size that keeps its back buffer can be the
   // screen itself: frames are rasterised straight into it and presenting is
   // the swap alone (no copy of the changed rectangles every frame).
-  const bool canBeTheScreen = directAllowed_ && backBufferKept_ && drawableWidth == width_ &&
-                              drawableHeight == height_;
+  if (resizeAsked_ &&
+      (drawableWidth != sizeAskedFromWidth_ || drawableHeight != sizeAskedFromHeight_))
+    resizeAsked_ = false;
+  const bool canBeTheScreen = directAllowed_ && backBufferKept_ && !resizeAsked_ &&
+                              drawableWidth == width_ && drawableHeight == height_;
   if (direct_ && canBeTheScreen) {
     const bool changed = !batch_.damage().empty();
     batch_.clearDamage();
@@ -290,7 +293,8 @@ bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {
     return whole || changed;
   }
   if (direct_) {
-    // The window changed size: the screen goes back into its own framebuffer, as it is now.
+    // The window changed size unasked (beforeResize was not called): the
+    // screen goes back into its own framebuffer, as the back buffer holds it now.
     api_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     api_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     api_.Disable(GL_SCISSOR_TEST);
@@ -307,6 +311,21 @@ bool GlRenderer::present(int drawableWidth, int drawableHeight, bool whole) {
     bindScreen();
   }
   return shown;
+}
+
+void GlRenderer::beforeResize() {
+  if (!ready()) return;
+  resizeAsked_ = true;
+  sizeAskedFromWidth_ = presentedWidth_;
+  sizeAskedFromHeight_ = presentedHeight_;
+  if (!direct_) return;
+  api_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  api_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+  api_.Disable(GL_SCISSOR_TEST);
+  api_.BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+  direct_ = false;
+  bindScreen();
 }
 
 bool GlRenderer::presentCopy(int drawableWidth, int drawableHeight, bool whole) {

@@ -61,6 +61,13 @@ class GlRenderer {
   // Whether a window of the screen's size that keeps its back buffer may be
   // drawn into directly (on unless turned off).
   void allowDirect(bool on) { directAllowed_ = on; }
+  // Call before asking the window system for another window size. A window
+  // drawn into directly gives the screen back into its own framebuffer now,
+  // while its back buffer still holds it (one given anew at the new size does
+  // not), and the window is not drawn into directly again until a present
+  // has seen its size change: until then the old size may still be reported
+  // while the back buffer is about to be replaced.
+  void beforeResize();
   // Finds out, with two swaps of the window (`swap`), whether its back buffer
   // keeps its pixels from one frame to the next; partial presents need that.
   void checkBackBufferKept(const std::function<void()>& swap);
@@ -98,6 +105,9 @@ class GlRenderer {
   bool backBufferKept_ = false;
   bool directAllowed_ = true;
   bool direct_ = false;  // the window's back buffer is the screen
+  // Set by beforeResize: the window's size then, until a present sees another.
+  bool resizeAsked_ = false;
+  int sizeAskedFromWidth_ = 0, sizeAskedFromHeight_ = 0;
   int presentedWidth_ = 0, presentedHeight_ = 0;
 
   gl::Api api_;

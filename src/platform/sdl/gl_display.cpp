@@ -55,6 +55,12 @@ bool GlDisplay::open(int width, int height) {
   return true;
 }
 
+bool GlDisplay::setFullScreen(bool on) {
+  window_->makeCurrent();
+  renderer_.beforeResize();
+  return window_->setFullScreen(on);
+}
+
 void GlDisplay::drawImage(const Image& image, int handle, float x, float y, int frame,
                           const DrawState& state) {
   window_->makeCurrent();

@@ -35,7 +35,8 @@ class GlDisplay : public Display {
   void idle() override;
   void inputChanged() override { answersHand_ = true; }
   void hideMouse() override;
-  bool setFullScreen(bool on) override { return window_->setFullScreen(on); }
+  // The screen is taken out of the window first, while its back buffer still holds it.
+  bool setFullScreen(bool on) override;
   bool screenshot(const std::string& path) override;
   bool readPixels(std::vector<uint8_t>& rgba) override;
 

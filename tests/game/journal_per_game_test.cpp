@@ -65,6 +65,10 @@ class JournalPerGameTest : public HeadlessGameTest {
   void playThreeGames() {
     const std::string scores = (folder / "scores").string();
     const WatchSource source{headless.input, headless.clock, false, true};
+    // The whole run in a file, as --record keeps it, under the person's own journals.
+    GameRecording run;
+    std::string error;
+    ASSERT_TRUE(run.start(runJournal(), 5, JournalPlayerKind::Person, error)) << error;
     GameRecording recording;
     recording.startInMemory(5, JournalPlayerKind::Person);
     headless.input->answerFreshSeeds({5, 5});
@@ -90,6 +94,7 @@ class JournalPerGameTest : public HeadlessGameTest {
     };
     int frame = 0, gameStart = 0, gameOver = -1;
     options.afterFrame = [&]() {
+      run.frameEnd();
       recording.frameEnd();
       ++frame;
       const GameState& g = game();
@@ -116,11 +121,14 @@ class JournalPerGameTest : public HeadlessGameTest {
       return true;
     };
     ASSERT_EQ(runGame(options), 0);
+    ASSERT_TRUE(run.finish(error)) << error;
     installPlayerHooks(nullptr);
     const ScoreFileResult read = readScores(scores);
     for (const ScoreEntry& e : read.table.entries()) rows.push_back(e);
     for (const ScoreEntry& e : rows) journals.push_back(keptGamePath(scores, e.game));
   }
+
+  std::string runJournal() const { return (folder / "run.rec").string(); }
 
   fs::path folder;
   int games = 1;
@@ -179,6 +187,16 @@ TEST_F(JournalPerGameTest, EachKeptGameVerifiesAloneWithItsOwnFigures) {
         << line;
     EXPECT_NE(line.find(c.outcome), std::string::npos) << line;
     EXPECT_EQ(line.find("games in the journal"), std::string::npos) << line;
+  }
+
+  // The --record file of the whole run replays its three games, each started
+  // afresh as it was played, and gives the last one's figures.
+  {
+    int code = -1;
+    const std::string line = verify(runJournal(), code);
+    EXPECT_EQ(code, 0) << line;
+    EXPECT_NE(line.find("the last of 3 games in the journal (from frame "), std::string::npos) << line;
+    EXPECT_NE(line.find("every state hash matched ("), std::string::npos) << line;
   }
 
   // Each journal starts with its game: the later one asks for its seed first.

@@ -191,6 +191,7 @@ class DailyInput : public bf::Input {
   void setTextInput(bool on) override { inner_->setTextInput(on); }
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
+  void setInputOptions(const bf::InputOptions& options) override { inner_->setInputOptions(options); }
 
  private:
   std::shared_ptr<bf::Input> inner_;
@@ -254,7 +255,7 @@ int watchFromCommandLine(const bf::CommandLine& cli) {
   bf::startPicturePrefetch();
   if (!cli.headless) bf::startSongPrefetch();
   if (!installChosenServices(window, error)) return fail(error);
-  person.applySoundSettings();
+  person.applyPlayerSettings();
   bf::WatchSource source{bf::services().input, bf::services().clock, !cli.headless, false};
   const bf::WatchEnd end = watchEntry(entry, path, source, person);
   bf::endProgram(end == bf::WatchEnd::Failed ? 1 : 0);
@@ -436,7 +437,7 @@ int main(int argc, char** argv) {
   // yet, unless a recording has begun (its first frame then ends the game).
   if (bf::stopSignalled() && !recordingGame) bf::endProgram(0);
   bf::installPlayerHooks(&extras);
-  extras.applySoundSettings();
+  extras.applyPlayerSettings();
   int code = cli.testScene ? bf::runTestScene(cli.frames)
              : cli.demo   ? bf::runDemo(options, extras, [&] {
                                 if (keepGames) keeper.frameEnd();

@@ -36,6 +36,8 @@ class AutoPlayer : public Input {
   int outsideFact(int question, int value) override { return wrapped_->outsideFact(question, value); }
   // Leaving the window pauses an autoplay game too.
   int focusLost() override { return wrapped_->focusLost(); }
+  // The person's keys and mouse keep their options while the built-in player plays.
+  void setInputOptions(const InputOptions& options) override { wrapped_->setInputOptions(options); }
 
  private:
   // Where the paddle should be now, whether a ball rests or is held on it, and

@@ -152,7 +152,11 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     };
     relabel();
     // The run's earlier games go by unseen and unheard.
-    if (start > 0) setSoundMix(false, false, person.settings.volume);
+    if (start > 0) {
+      SoundMix silent = person.settings.soundMix();
+      silent.musicOn = silent.effectsOn = false;
+      setSoundMix(silent);
+    }
     prepareNextFrame();
 
     RunOptions options;
@@ -167,7 +171,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
         if (replay.report().empty()) end = leaveAsked(viewer) ? WatchEnd::WindowClosed : WatchEnd::Left;
         return false;
       }
-      if (frames == start) watched.applySoundSettings();
+      if (frames == start) watched.applyPlayerSettings();
       if (frames >= start) {
         display->frameEnded();
         if (!viewerKeys()) return false;
@@ -196,7 +200,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     }
   }
   drainKeys(viewer);
-  person.applySoundSettings();
+  person.applyPlayerSettings();
   return end;
 }
 

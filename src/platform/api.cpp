@@ -163,9 +163,8 @@ void setTextInput(bool on) { live().input->setTextInput(on); }
 int typedCharacter() { return live().input->typedCharacter(); }
 int outsideFact(int question, int value) { return live().input->outsideFact(question, value); }
 bool setFullScreen(bool on) { return live().display->setFullScreen(on); }
-void setSoundMix(bool musicOn, bool effectsOn, int volumePercent) {
-  live().audio->setMix(musicOn, effectsOn, volumePercent);
-}
+void setSoundMix(const SoundMix& mix) { live().audio->setMix(mix); }
+void setInputOptions(const InputOptions& options) { live().input->setInputOptions(options); }
 
 // Time -----------------------------------------------------------------------
 

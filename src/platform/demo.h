@@ -26,6 +26,7 @@ class DemoInput : public Input {
   void clearQuitRequest() override { real_->clearQuitRequest(); }
   int focusLost() override { return real_->focusLost(); }
   int outsideFact(int question, int value) override { return real_->outsideFact(question, value); }
+  void setInputOptions(const InputOptions& options) override { real_->setInputOptions(options); }
 
   // True when the person clicked or pressed a key other than Escape since the last call.
   bool takeover();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/draw_state.h"
+#include "platform/player_options.h"
 
 namespace bf {
 
@@ -162,8 +163,10 @@ void sleepUntilPast(int targetMs);
 int framesShown();
 
 // The player's sound settings over every sample and song: music and effects on
-// or off, and a master volume 0..100 %.
-void setSoundMix(bool musicOn, bool effectsOn, int volumePercent);
+// or off, a master volume and the music's and the effects' own (0..100 %).
+void setSoundMix(const SoundMix& mix);
+// The player's mouse and paddle options, for the input service.
+void setInputOptions(const InputOptions& options);
 
 // Random numbers and angles ---------------------------------------------------
 

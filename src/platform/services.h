@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/draw_state.h"
+#include "platform/player_options.h"
 
 namespace bf {
 
@@ -85,6 +86,10 @@ class Input {
   // such as whether a score makes the high-score table): passed through as it
   // is, and journaled like an answer, so that a replay takes the same path.
   virtual int outsideFact(int question, int value) { (void)question; return value; }
+  // The player's mouse and paddle options (only the real input has a mouse and
+  // keys to apply them to; the game sees the pointer they give, so journals
+  // and replays are the same whatever they are). Wrappers pass them on.
+  virtual void setInputOptions(const InputOptions& options) { (void)options; }
 };
 
 class Clock {
@@ -117,10 +122,10 @@ class Audio {
   virtual void setPaused(int song, bool paused) = 0;
   virtual void stopSong(int song) = 0;
   virtual void freeSong(int song) = 0;
-  // The player's settings over every sample and song (volume 0..100 %).
-  virtual void setMix(bool musicOn, bool effectsOn, int volumePercent) {
-    (void)musicOn, (void)effectsOn, (void)volumePercent;
-  }
+  // The player's settings over every sample and song: songs play at the
+  // master volume times the music volume, samples at the master volume times
+  // the effects volume.
+  virtual void setMix(const SoundMix& mix) { (void)mix; }
   // Told the number of frames shown so far, each time a frame is shown.
   virtual void frameShown(int framesShown) { (void)framesShown; }
 };

@@ -149,9 +149,7 @@ class FreshNumberingAudio : public Audio {
     inner_->freeSong(theirs(songs_, song));
     songs_.handles.erase(song);
   }
-  void setMix(bool musicOn, bool effectsOn, int volumePercent) override {
-    inner_->setMix(musicOn, effectsOn, volumePercent);
-  }
+  void setMix(const SoundMix& mix) override { inner_->setMix(mix); }
   void frameShown(int framesShown) override { inner_->frameShown(framesShown); }
 
  private:

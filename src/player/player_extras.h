@@ -97,8 +97,9 @@ class PlayerExtras final : public PlayerHooks {
   bool keysTaken() const override { return stage == Stage::Naming; }
   bool playAgain() const override { return wantsPlayAgain; }
 
-  // Applies the sound settings to the audio service.
-  void applySoundSettings() const;
+  // Applies the sound settings to the audio service and the mouse and paddle
+  // options to the input service.
+  void applyPlayerSettings() const;
 
  private:
   void showNote(const std::string& text);

@@ -60,8 +60,9 @@ void PlayerExtras::startsAfresh() {
   pointerY_ = -1;
 }
 
-void PlayerExtras::applySoundSettings() const {
-  setSoundMix(settings.musicOn, settings.effectsOn, settings.volume);
+void PlayerExtras::applyPlayerSettings() const {
+  setSoundMix(settings.soundMix());
+  setInputOptions(settings.inputOptions());
 }
 
 void PlayerExtras::showNote(const std::string& text) {
@@ -115,7 +116,7 @@ void PlayerExtras::keysStep() {
     }
   }
   if (!(settings == before)) {
-    applySoundSettings();
+    applyPlayerSettings();
     saveSettingsNow();
   }
 

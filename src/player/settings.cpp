@@ -11,16 +11,70 @@
 namespace bf {
 namespace {
 
-constexpr const char* kHeader = "brickfall settings 1";
-// A settings file is five short lines; anything much larger is not ours.
+constexpr const char* kHeader = "brickfall settings 2";
+constexpr const char* kHeaderVersion1 = "brickfall settings 1";
+// A settings file is a dozen short lines; anything much larger is not ours.
 constexpr size_t kMaxSettingsBytes = 4096;
+
+// Lines that are one of two words.
+struct Choice {
+  const char* key;
+  bool Settings::*field;
+  const char* yes;
+  const char* no;
+};
+constexpr Choice kChoices[] = {
+    {"music", &Settings::musicOn, "on", "off"},
+    {"effects", &Settings::effectsOn, "on", "off"},
+    {"screen", &Settings::fullScreen, "full", "window"},
+    {"mouse-mode", &Settings::relativeMouse, "relative", "absolute"},
+    {"reduce-flashing", &Settings::reduceFlashing, "on", "off"},
+    {"capsule-marks", &Settings::capsuleMarks, "on", "off"},
+    {"high-contrast-hud", &Settings::highContrastHud, "on", "off"},
+};
+
+// Lines that are a whole number within a range.
+struct Number {
+  const char* key;
+  int Settings::*field;
+  int least;
+  int most;
+};
+constexpr Number kNumbers[] = {
+    {"volume", &Settings::volume, 0, 100},
+    {"music-volume", &Settings::musicVolume, 0, 100},
+    {"effects-volume", &Settings::effectsVolume, 0, 100},
+    {"mouse-sensitivity", &Settings::mouseSensitivity, 25, 400},
+    {"paddle-speed", &Settings::paddleSpeed, 50, 200},
+};
+
+// The lines in the order they are written.
+constexpr const char* kOrder[] = {"music",          "effects",           "volume",
+                                  "screen",         "music-volume",      "effects-volume",
+                                  "mouse-sensitivity", "mouse-mode",     "paddle-speed",
+                                  "reduce-flashing", "capsule-marks",    "high-contrast-hud"};
+
+bool readNumber(const std::string& value, int least, int most, int& number) {
+  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int read = std::atoi(value.c_str());
+  if (read < least || read > most) return false;
+  number = read;
+  return true;
+}
 
 }  // namespace
 
 std::string settingsText(const Settings& s) {
-  return std::string(kHeader) + "\nmusic " + (s.musicOn ? "on" : "off") + "\neffects " +
-         (s.effectsOn ? "on" : "off") + "\nvolume " + std::to_string(s.volume) + "\nscreen " +
-         (s.fullScreen ? "full" : "window") + "\n";
+  std::string text = std::string(kHeader) + "\n";
+  for (const char* key : kOrder) {
+    const std::string name = key;
+    for (const Choice& c : kChoices)
+      if (name == c.key) text += name + " " + (s.*c.field ? c.yes : c.no) + "\n";
+    for (const Number& n : kNumbers)
+      if (name == n.key) text += name + " " + std::to_string(s.*n.field) + "\n";
+  }
+  return text;
 }
 
 bool parseSettings(const std::string& text, Settings& settings, std::string& error) {
@@ -36,26 +90,23 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader) return fail("not a brickfall settings file");
+      if (line != kHeader && line != kHeaderVersion1) return fail("not a brickfall settings file");
       continue;
     }
     if (line.empty()) continue;
     const size_t space = line.find(' ');
     const std::string key = line.substr(0, space);
     const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-    if (key == "music" && (value == "on" || value == "off")) {
-      read.musicOn = value == "on";
-    } else if (key == "effects" && (value == "on" || value == "off")) {
-      read.effectsOn = value == "on";
-    } else if (key == "screen" && (value == "full" || value == "window")) {
-      read.fullScreen = value == "full";
-    } else if (key == "volume" && !value.empty() && value.size() <= 3 &&
-               value.find_first_not_of("0123456789") == std::string::npos &&
-               std::atoi(value.c_str()) <= 100) {
-      read.volume = std::atoi(value.c_str());
-    } else {
-      return fail("not understood: " + quotedText(line));
+    bool understood = false;
+    for (const Choice& c : kChoices) {
+      if (key == c.key && (value == c.yes || value == c.no)) {
+        read.*c.field = value == c.yes;
+        understood = true;
+      }
     }
+    for (const Number& n : kNumbers)
+      if (key == n.key && readNumber(value, n.least, n.most, read.*n.field)) understood = true;
+    if (!understood) return fail("not understood: " + quotedText(line));
   }
   if (number == 0) return fail("empty file");
   settings = read;

@@ -1,14 +1,29 @@
 // The player's choices that outlive a game: music and effects on or off, the
-// master volume and full screen or window. Kept in a small versioned text file:
+// volumes, full screen or window, how the mouse and keys move the paddle, and
+// a few comfort choices. Kept in a small versioned text file:
 //
-//   brickfall settings 1
-//   music on            (or off)
-//   effects on          (or off)
-//   volume 70           (0..100, in steps of 10)
-//   screen full         (or window)
+//   brickfall settings 2
+//   music on                 (or off)
+//   effects on               (or off)
+//   volume 70                (the master volume, 0..100, in steps of 10)
+//   screen full              (or window)
+//   music-volume 100         (0..100, in steps of 10, times the master volume)
+//   effects-volume 100       (0..100, in steps of 10, times the master volume)
+//   mouse-sensitivity 100    (percent, 25..400)
+//   mouse-mode absolute      (or relative)
+//   paddle-speed 100         (percent of the keys' and controllers' speed, 50..200)
+//   reduce-flashing off      (or on)
+//   capsule-marks off        (or on)
+//   high-contrast-hud off    (or on)
+//
+// Version 2 writes every line; a version 1 file (the first four lines) is
+// still read, and any line missing from a file keeps its default. The
+// defaults are the game as it always played.
 #pragma once
 
 #include <string>
+
+#include "platform/player_options.h"
 
 namespace bf {
 
@@ -17,7 +32,21 @@ struct Settings {
   bool effectsOn = true;
   int volume = 100;
   bool fullScreen = true;
+  int musicVolume = 100;
+  int effectsVolume = 100;
+  int mouseSensitivity = 100;
+  bool relativeMouse = false;
+  int paddleSpeed = 100;
+  // Stored for the screens that will honour them; nothing reads them yet.
+  bool reduceFlashing = false;
+  bool capsuleMarks = false;
+  bool highContrastHud = false;
   bool operator==(const Settings&) const = default;
+
+  SoundMix soundMix() const {
+    return {musicOn, effectsOn, volume, musicVolume, effectsVolume};
+  }
+  InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed}; }
 };
 
 std::string settingsText(const Settings& settings);

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -200,12 +201,107 @@ TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
   std::string error;
   ASSERT_TRUE(parseSettings(settingsText(s), back, error)) << error;
   EXPECT_EQ(back, s);
-  for (const char* bad : {"", "brickfall settings 2\n", "brickfall settings 1\nvolume 101\n",
+  for (const char* bad : {"", "brickfall settings 3\n", "brickfall settings 1\nvolume 101\n",
                           "brickfall settings 1\nmusic maybe\n", "brickfall settings 1\nvolume -5\n"}) {
     Settings read = s;
     EXPECT_FALSE(parseSettings(bad, read, error)) << bad;
     EXPECT_EQ(read, Settings{}) << bad;
   }
+}
+
+// Every field away from its default, alone and all at once, comes back as it
+// went; a version 2 file writes every line.
+TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
+  struct Row {
+    const char* name;
+    std::function<void(Settings&)> change;
+  } rows[] = {
+      {"music volume", [](Settings& s) { s.musicVolume = 40; }},
+      {"effects volume", [](Settings& s) { s.effectsVolume = 0; }},
+      {"least sensitivity", [](Settings& s) { s.mouseSensitivity = 25; }},
+      {"most sensitivity", [](Settings& s) { s.mouseSensitivity = 400; }},
+      {"relative mouse", [](Settings& s) { s.relativeMouse = true; }},
+      {"slow paddle", [](Settings& s) { s.paddleSpeed = 50; }},
+      {"fast paddle", [](Settings& s) { s.paddleSpeed = 200; }},
+      {"reduce flashing", [](Settings& s) { s.reduceFlashing = true; }},
+      {"capsule marks", [](Settings& s) { s.capsuleMarks = true; }},
+      {"high contrast", [](Settings& s) { s.highContrastHud = true; }},
+      {"all at once", [](Settings& s) {
+         s = {false, false, 30, false, 70, 20, 150, true, 120, true, true, true};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings s;
+    row.change(s);
+    ASSERT_FALSE(s == Settings{});
+    const std::string text = settingsText(s);
+    EXPECT_EQ(text.rfind("brickfall settings 2\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    Settings back;
+    std::string error;
+    ASSERT_TRUE(parseSettings(text, back, error)) << error;
+    EXPECT_EQ(back, s);
+  }
+  EXPECT_EQ(settingsText(Settings{}),
+            "brickfall settings 2\nmusic on\neffects on\nvolume 100\nscreen full\n"
+            "music-volume 100\neffects-volume 100\nmouse-sensitivity 100\nmouse-mode absolute\n"
+            "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n");
+}
+
+// Files written before the options: their lines are read, the rest default.
+// A bad value of a new line is refused like an old one's, naming its line.
+TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
+  Settings old;
+  old.musicOn = false;
+  old.volume = 60;
+  old.fullScreen = false;
+  Settings partial;
+  partial.paddleSpeed = 150;
+  partial.relativeMouse = true;
+  struct Good {
+    const char* text;
+    Settings expected;
+  } goods[] = {
+      {"brickfall settings 1\nmusic off\neffects on\nvolume 60\nscreen window\n", old},
+      {"brickfall settings 1\n", Settings{}},
+      {"brickfall settings 2\npaddle-speed 150\nmouse-mode relative\n", partial},
+  };
+  for (const Good& good : goods) {
+    SCOPED_TRACE(good.text);
+    Settings read;
+    std::string error;
+    ASSERT_TRUE(parseSettings(good.text, read, error)) << error;
+    EXPECT_EQ(read, good.expected);
+  }
+  for (const char* bad : {"music-volume 110", "effects-volume -10", "effects-volume ten",
+                          "mouse-sensitivity 24", "mouse-sensitivity 401", "mouse-mode sideways",
+                          "paddle-speed 49", "paddle-speed 201", "reduce-flashing yes",
+                          "capsule-marks", "high-contrast-hud on off"}) {
+    SCOPED_TRACE(bad);
+    Settings read = old;
+    std::string error;
+    EXPECT_FALSE(parseSettings(std::string("brickfall settings 2\nvolume 60\n") + bad + "\n", read, error));
+    EXPECT_EQ(read, Settings{});
+    EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
+}
+
+// The saved options reach the audio's mix at start and with each sound key.
+TEST_F(PlayerExtrasTest, TheMusicAndEffectsVolumesReachTheMixWithTheMaster) {
+  extras.settings.musicVolume = 40;
+  extras.settings.effectsVolume = 70;
+  extras.applyPlayerSettings();
+  EXPECT_EQ(headless.audio->mix(), (SoundMix{true, true, 100, 40, 70}));
+  startFirstLevel(3);
+  headless.input->pressKey(kKeyMinus);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(headless.audio->mix(), (SoundMix{true, true, 90, 40, 70}));
+  headless.input->pressKey(kKeyS);
+  ASSERT_TRUE(runFrame());
+  EXPECT_EQ(headless.audio->mix(), (SoundMix{true, false, 90, 40, 70}));
+  EXPECT_EQ(headless.audio->mixes().size(), 3u);
 }
 
 TEST_F(PlayerExtrasTest, F1PausesAndShowsTheControlsThenTheCapsulesUntilAnyKey) {

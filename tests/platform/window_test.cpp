@@ -154,11 +154,13 @@ class DesktopTest : public ::testing::Test {
   void steerFor(double seconds) {
     for (int i = 0; i < int(seconds * 100.0 + 0.5); ++i) input_->steer(0.01);
   }
-  void motion(int x, int y) {
+  void motion(int x, int y, int xrel = 0, int yrel = 0) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x;
     e.motion.y = y;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
     input_->handle(e);
   }
 
@@ -418,6 +420,63 @@ TEST_F(DesktopTest, PointerFollowsEventsThroughTheLetterbox) {
   button(SDL_BUTTON_LEFT, true, w + 50, h + 50);
   EXPECT_EQ(input_->mouseX(), 639);
   EXPECT_EQ(input_->mouseY(), 479);
+}
+
+// The paddle speed scales how far the keys take the pointer in a time.
+TEST_F(DesktopTest, PaddleSpeedScalesTheKeysMovement) {
+  struct Row {
+    int speed;
+    int expected;  // after 0.3 s of Right from 100
+  } rows[] = {{100, 0}, {50, 0}, {200, 0}};
+  input_->moveMouse(100, 240);
+  key(SDLK_RIGHT);
+  steerFor(0.3);
+  keyUp(SDLK_RIGHT);
+  steerFor(0.01);
+  rows[0].expected = input_->mouseX();
+  ASSERT_GT(rows[0].expected, 150);
+  const int travelled = rows[0].expected - 100;
+  rows[1].expected = 100 + travelled / 2;
+  rows[2].expected = 100 + travelled * 2;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.speed);
+    input_->setInputOptions({100, false, row.speed});
+    input_->moveMouse(100, 240);
+    key(SDLK_RIGHT);
+    steerFor(0.3);
+    keyUp(SDLK_RIGHT);
+    steerFor(0.01);
+    EXPECT_NEAR(input_->mouseX(), row.expected, 1);
+  }
+}
+
+// Relative mode follows the mouse's motion, not its place; absolute mode at
+// another sensitivity scales moves from where the pointer is; back at 100 %
+// absolute the pointer is the system pointer's place again.
+TEST_F(DesktopTest, MouseOptionsChangeHowMotionMovesThePointer) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+  input_->moveMouse(320, 240);
+  input_->setInputOptions({200, true, 100});
+  // The place in the event is ignored; the motion counts, through the letterbox.
+  motion(0, 0, w / 64, 0);
+  EXPECT_NEAR(input_->mouseX(), 340, 1);
+  EXPECT_EQ(input_->mouseY(), 240);
+  // A button in relative mode does not move the pointer.
+  const int before = input_->mouseX();
+  button(SDL_BUTTON_LEFT, true, 0, 0);
+  EXPECT_EQ(input_->mouseX(), before);
+
+  input_->setInputOptions({50, false, 100});
+  input_->moveMouse(320, 240);
+  motion(w / 2, h / 2);  // the system pointer seen where the game put it: no move
+  EXPECT_EQ(input_->mouseX(), 320);
+  motion(w / 2 + w / 8, h / 2);  // an eighth of the window right: 80 screen pixels, halved
+  EXPECT_NEAR(input_->mouseX(), 360, 1);
+
+  input_->setInputOptions({100, false, 100});
+  motion(w / 4, h / 2);
+  EXPECT_EQ(input_->mouseX(), 160);
 }
 
 TEST_F(DesktopTest, FocusLossAndMinimisingAreCountedOnce) {

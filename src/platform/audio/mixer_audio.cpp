@@ -27,6 +27,9 @@ constexpr int kDeviceChunkFrames = 1024;
 // The rate songs parsed ahead are made for, before the device is open.
 constexpr int kAheadRate = 44100;
 
+// SDL_mixer's channel volume (0..128) for the effects' own volume in percent.
+int effectChannelVolume(int percent) { return (128 * percent + 50) / 100; }
+
 // ALSA's library prints its own lines to stderr for every device it cannot
 // open. SDL loads it at run time; loading it first (the same copy SDL gets)
 // and giving it a handler that prints nothing leaves one line of ours.
@@ -271,12 +274,17 @@ bool MixerAudio::songPlaying(int song) {
   return found != songs_.end() && found->second->playing();
 }
 
-void MixerAudio::setMix(bool musicOn, bool effectsOn, int volumePercent) {
-  const int volume = std::clamp(volumePercent, 0, 100);
+void MixerAudio::setMix(const SoundMix& mix) {
+  const int volume = std::clamp(mix.volume, 0, 100);
+  const int music = std::clamp(mix.musicVolume, 0, 100);
+  const int effects = std::clamp(mix.effectsVolume, 0, 100);
   // The master volume scales the finished mix, in fine steps; SDL_mixer's
-  // channel volume (whole 128ths of a quarter level) would be too coarse.
-  effectChannelVolume_ = effectsOn ? 128 : 0;
-  musicGain_.store(musicOn ? kMusicGain / kHeadroom : 0.0f, std::memory_order_relaxed);
+  // channel volume (whole 128ths of a quarter level) would be too coarse for
+  // it. The music's own volume scales the songs' gain; the effects' own volume
+  // is the channels' volume (its steps of 10 % are well above a 128th).
+  effectChannelVolume_ = mix.effectsOn ? effectChannelVolume(effects) : 0;
+  musicGain_.store(mix.musicOn ? kMusicGain / kHeadroom * float(music) / 100.0f : 0.0f,
+                   std::memory_order_relaxed);
   masterGain_.store(float(kHeadroom) * float(volume) / 100.0f, std::memory_order_relaxed);
   if (open_) Mix_Volume(-1, effectChannelVolume_);
 }

@@ -56,9 +56,9 @@ class MixerAudio final : public Audio {
   void setPaused(int song, bool paused) override;
   void stopSong(int song) override;
   void freeSong(int song) override;
-  // Music and effects on or off and the master volume; kept over a close and
-  // applied when the device opens.
-  void setMix(bool musicOn, bool effectsOn, int volumePercent) override;
+  // Music and effects on or off, the master volume and the music's and the
+  // effects' own volumes; kept over a close and applied when the device opens.
+  void setMix(const SoundMix& mix) override;
 
   // For tests and tools -------------------------------------------------------
   bool isOpen() const { return open_; }

@@ -160,14 +160,14 @@ class SilentAudio : public Audio {
   // The most recent plays (at most kPlayLimit; older ones are let go so a long
   // run keeps its memory).
   const std::vector<Play>& plays() const { return plays_; }
-  struct Mix {
-    bool musicOn = true, effectsOn = true;
-    int volume = 100;
-  };
-  void setMix(bool musicOn, bool effectsOn, int volumePercent) override {
-    mix_ = {musicOn, effectsOn, volumePercent};
+  // The mix set last, and every mix set so far (a short list: the player sets it
+  // by hand).
+  void setMix(const SoundMix& mix) override {
+    mix_ = mix;
+    if (mixes_.size() < kPlayLimit) mixes_.push_back(mix);
   }
-  const Mix& mix() const { return mix_; }
+  const SoundMix& mix() const { return mix_; }
+  const std::vector<SoundMix>& mixes() const { return mixes_; }
   static constexpr size_t kPlayLimit = 100000;
   void clearPlays() { plays_.clear(); }
   std::string samplePath(int sample) const;
@@ -192,7 +192,8 @@ class SilentAudio : public Audio {
   std::deque<int> freedSongs_;
   std::vector<Play> plays_;
   int shownFrame_ = 0;
-  Mix mix_;
+  SoundMix mix_;
+  std::vector<SoundMix> mixes_;
 };
 
 struct HeadlessServices {

@@ -47,6 +47,7 @@ class RecordingInput : public Input {
   void setTextInput(bool on) override { inner_->setTextInput(on); }
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
+  void setInputOptions(const InputOptions& options) override { inner_->setInputOptions(options); }
 
  private:
   int log(Question question, int argument, int value) {
@@ -151,6 +152,9 @@ class ReplayInput : public Input {
   // The viewer of a windowed replay closed its window or pressed Escape (the
   // game's own keys come from the journal, so the viewer's are free).
   bool live() const { return live_ != nullptr; }
+  void setInputOptions(const InputOptions& options) override {
+    if (live_) live_->setInputOptions(options);
+  }
   bool viewerQuit() {
     if (!live_) return false;
     return live_->quitRequested() || live_->keyHit(kKeyEscape) != 0;

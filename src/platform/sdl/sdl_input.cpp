@@ -68,7 +68,8 @@ constexpr double kLongestSteerStep = 0.1;
 
 }  // namespace
 
-SdlInput::SdlInput(std::shared_ptr<SdlWindow> window) : window_(std::move(window)) {
+SdlInput::SdlInput(std::shared_ptr<SdlWindow> window)
+    : window_(std::move(window)), motion_(window_->screenWidth(), window_->screenHeight()) {
   x_ = window_->screenWidth() / 2;
   y_ = window_->screenHeight() / 2;
   steerX_ = float(x_);
@@ -114,13 +115,17 @@ void SdlInput::handle(const SDL_Event& event) {
         warpX_ = warpY_ = -1;
         break;
       }
-      pointTo(event.motion.x, event.motion.y);
+      if (options_.relativeMouse)
+        moveBy(event.motion.xrel, event.motion.yrel);
+      else
+        pointTo(event.motion.x, event.motion.y);
       // The mouse takes over from the keys and controllers until they are pressed again.
       steering_ = false;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      pointTo(event.button.x, event.button.y);
+      // In relative mode a button's place is not the pointer's.
+      if (!options_.relativeMouse) pointTo(event.button.x, event.button.y);
       const int button = gameButton(event.button.button);
       if (button == 0) break;
       const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
@@ -181,9 +186,47 @@ void SdlInput::pointTo(int windowX, int windowY) {
   const ScreenPoint p =
       windowToScreen(window_->letterbox(), window_->screenWidth(), window_->screenHeight(),
                      static_cast<float>(windowX), static_cast<float>(windowY));
-  x_ = p.x;
-  y_ = p.y;
+  motion_.seenAt(p.x, p.y);
+  x_ = motion_.x();
+  y_ = motion_.y();
   steerX_ = float(x_);
+}
+
+void SdlInput::moveBy(int windowDx, int windowDy) {
+  // The mouse's motion in window pixels, to screen pixels through the letterbox.
+  const Letterbox box = window_->letterbox();
+  if (box.width <= 0 || box.height <= 0) return;
+  motion_.movedBy(float(windowDx) * float(window_->screenWidth()) / float(box.width),
+                  float(windowDy) * float(window_->screenHeight()) / float(box.height));
+  x_ = motion_.x();
+  y_ = motion_.y();
+  steerX_ = float(x_);
+}
+
+void SdlInput::placed() { motion_.place(x_, y_); }
+
+void SdlInput::setInputOptions(const InputOptions& options) {
+  options_ = options;
+  options_.paddleSpeed = std::clamp(options_.paddleSpeed, 50, 200);
+  motion_.setOptions(options_.mouseSensitivity, options_.relativeMouse);
+  // The mouse's next move starts from the pointer as it is now.
+  placed();
+  applyRelativeMode();
+}
+
+void SdlInput::applyRelativeMode() {
+  if (window_->mode() == WindowMode::Offscreen) return;
+  const bool on = options_.relativeMouse && confined_ && !released_;
+  if (on == relativeOn_) return;
+  relativeOn_ = on;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  if (on) {
+    // No warp is awaited in relative mode (its motion has no place to match).
+    warpX_ = warpY_ = -1;
+  } else {
+    // Back to the system pointer: it appears where the paddle is.
+    warpSystemPointer();
+  }
 }
 
 void SdlInput::keyChanged(int32_t sym, bool pressed) {
@@ -274,8 +317,10 @@ void SdlInput::steer(double seconds) {
   steerSeconds_ += seconds;
   const double share = std::min(1.0, 1.0 / 3.0 + 2.0 / 3.0 * steerSeconds_ / kSteerRampSeconds);
   const float limit = float(window_->screenWidth() - 1);
-  steerX_ = std::clamp(steerX_ + direction * kSteerPixelsPerSecond * float(share * seconds), 0.0f, limit);
+  const float speed = kSteerPixelsPerSecond * float(options_.paddleSpeed) / 100.0f;
+  steerX_ = std::clamp(steerX_ + direction * speed * float(share * seconds), 0.0f, limit);
   x_ = int(std::lround(steerX_));
+  placed();
   steered_ = true;
 }
 
@@ -337,11 +382,13 @@ void SdlInput::moveMouse(int x, int y) {
   x_ = std::clamp(x, 0, w - 1);
   y_ = std::clamp(y, 0, h - 1);
   steerX_ = float(x_);
+  placed();
   if (!released_) warpSystemPointer();
 }
 
 void SdlInput::warpSystemPointer() {
-  if (window_->mode() == WindowMode::Offscreen) return;
+  // A relative-mode pointer is SDL's, hidden and held; moving it would count as motion.
+  if (window_->mode() == WindowMode::Offscreen || relativeOn_) return;
   const ScreenPoint p =
       screenToWindow(window_->letterbox(), window_->screenWidth(), window_->screenHeight(), x_, y_);
   warpX_ = p.x;
@@ -357,6 +404,7 @@ void SdlInput::setPointerConfined(bool confined) {
   // pointer; coming back, the pointer starts where the game left it.
   if (confined) warpSystemPointer();
   SDL_SetWindowGrab(window_->window(), confined ? SDL_TRUE : SDL_FALSE);
+  applyRelativeMode();
 }
 
 }  // namespace bf

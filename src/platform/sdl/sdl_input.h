@@ -8,6 +8,13 @@
 // stick or d-pad move it; Space or the controller's A is the left button, Shift
 // held or the controller's B or right trigger the right button; Start is the
 // Pause key and Back is Escape. The mouse takes over the moment it moves.
+//
+// The player's options: the mouse's sensitivity and mode (absolute or
+// relative) go through PointerMotion (at 100 % absolute the pointer is the
+// system pointer's place, pixel for pixel), and the paddle speed scales the
+// keys' and controllers' speed. The game reads the pointer these give through
+// its input, so a journal holds the answers after the options and a replay
+// needs none of them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/pointer_motion.h"
 #include "platform/services.h"
 
 union SDL_Event;
@@ -57,6 +65,7 @@ class SdlInput : public Input {
   int typedCharacter() override;
   // A fresh seed for kFactFreshSeed; `value` for every other question.
   int outsideFact(int question, int value) override;
+  void setInputOptions(const InputOptions& options) override;
 
   // Applies one event (pump uses it; tests feed events directly).
   void handle(const SDL_Event& event);
@@ -68,8 +77,16 @@ class SdlInput : public Input {
 
  private:
   void pointTo(int windowX, int windowY);
+  void moveBy(int windowDx, int windowDy);
+  // The pointer was put at x_, y_ by the game or the keys.
+  void placed();
   void warpSystemPointer();
+  // SDL's relative mouse mode on while the window holds a relative-mode pointer.
+  void applyRelativeMode();
   std::shared_ptr<SdlWindow> window_;
+  InputOptions options_;
+  PointerMotion motion_;
+  bool relativeOn_ = false;  // SDL's relative mouse mode is on
   int x_ = 0, y_ = 0;
   int down_[4] = {};
   int buttonHits_[4] = {};

@@ -1,0 +1,24 @@
+// The player's sound and input options as the platform takes them (the player
+// code keeps them in the settings file and hands them over when they change).
+#pragma once
+
+namespace bf {
+
+// Songs play at volume × musicVolume, samples at volume × effectsVolume (each
+// 0..100 %); music or effects off silences them whatever the volumes.
+struct SoundMix {
+  bool musicOn = true, effectsOn = true;
+  int volume = 100;
+  int musicVolume = 100, effectsVolume = 100;
+  bool operator==(const SoundMix&) const = default;
+};
+
+// How the mouse, keys and controllers move the pointer (see pointer_motion.h).
+struct InputOptions {
+  int mouseSensitivity = 100;  // percent, 25..400
+  bool relativeMouse = false;  // the mouse's motion, not its place, moves the pointer
+  int paddleSpeed = 100;       // percent of the keys' and controllers' speed, 50..200
+  bool operator==(const InputOptions&) const = default;
+};
+
+}  // namespace bf

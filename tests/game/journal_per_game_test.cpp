@@ -3,24 +3,21 @@
 // journal of that game alone, and --verify proves each one with that game's
 // own figures, as it does journals kept before games had journals of their own.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
-#include <chrono>
-
+#include "app/demo_run.h"
 #include "app/journal_session.h"
 #include "app/verify.h"
 #include "app/watch_session.h"
-#include "game/player_hooks.h"
 #include "binary_process.h"
+#include "game/player_hooks.h"
 #include "game/run.h"
 #include "game_fixture.h"
 #include "platform/platform.h"
@@ -208,6 +205,61 @@ TEST_F(JournalPerGameTest, EachKeptGameVerifiesAloneWithItsOwnFigures) {
   EXPECT_EQ(head, "seed clock");
   std::getline(in, head);
   EXPECT_EQ(head, "player person");
+}
+
+// A game taken over from the demo is journaled from its own start: the demo's
+// games before it (the built-in player's) are not in its journal, and it
+// verifies alone as a person's game.
+TEST_F(JournalPerGameTest, AGameTakenOverFromTheDemoVerifiesAlone) {
+  const std::string scores = (folder / "scores").string();
+  GameRecording recording;
+  recording.startInMemory(4, JournalPlayerKind::Person, false);
+  headless.input->answerFreshSeeds({5});
+  extras.scoresPath = scores;
+  extras.defaultName = "dee";
+  extras.gameJournal = [&] { return recording.snapshot(); };
+  const std::shared_ptr<Audio> programAudio = services().audio;
+  // As the program does: the person's game starts its journal (the demo hands
+  // the table back to the person just before it starts).
+  extras.onNewGame = [&] {
+    if (!recording.keeping() && !extras.scoresPath.empty()) {
+      numberHandlesAfresh(programAudio);
+      recording.begin(std::nullopt);
+    }
+    return recording.frames();
+  };
+  RunOptions options;
+  options.seed = 4;
+  options.maxFrames = 6000;
+  int frame = 0, personsFrames = 0, gameOver = -1;
+  options.frameEnd = [&] {
+    ++frame;
+    if (frame == 40) headless.input->pressKey(kKeyG);  // any key but Escape takes over
+  };
+  const int code = runDemo(options, extras, [&] {
+    recording.frameEnd();
+    ++personsFrames;
+    const GameState& g = game();
+    headless.input->setPointer(600, 240);
+    if (personsFrames % 90 == 30 && g.lives > 0) headless.input->click(kMouseLeft);
+    if (g.lives == 0 && gameOver < 0 && personsFrames > 2) gameOver = personsFrames;
+    if (gameOver > 0 && personsFrames == gameOver + 2) headless.input->pressKey(kKeyEnter);
+    return gameOver < 0 || personsFrames < gameOver + 5;
+  });
+  ASSERT_EQ(code, 0);
+  installPlayerHooks(nullptr);
+  const ScoreFileResult read = readScores(scores);
+  ASSERT_EQ(read.table.entries().size(), 1u);
+  const ScoreEntry& row = read.table.entries()[0];
+  EXPECT_EQ(row.seed, 5);
+  int status = -1;
+  const std::string line = verify(keptGamePath(scores, row.game), status);
+  EXPECT_EQ(status, 0) << line;
+  EXPECT_NE(line.find(": seed 5, "), std::string::npos) << line;
+  EXPECT_NE(line.find(", score " + std::to_string(row.score) + ", level " + std::to_string(row.level) +
+                      ", lives lost 3, played by a person, every state hash matched ("),
+            std::string::npos)
+      << line;
 }
 
 // A journal of a whole run kept before games had journals of their own (the

@@ -56,6 +56,33 @@ class PlayerExtrasTest : public HeadlessGameTest {
     g.ballList.clear();
     g.ballCount = 0;
   }
+  // Replays `journal` headless with the extras any replay has (they keep no
+  // scores); `eachFrame` (may be empty) runs after each frame with the frames
+  // replayed so far. Every frame must match the recording; returns the state
+  // the replay ended in ("" when the journal could not be read).
+  std::string replayedState(const std::string& journal, const std::function<void(int)>& eachFrame = {}) {
+    resetGame();
+    headless = installHeadlessServices(0);
+    extras = PlayerExtras{};
+    GameReplay replay;
+    std::string error;
+    if (!replay.load(journal, error)) {
+      ADD_FAILURE() << error;
+      return "";
+    }
+    replay.install(false);
+    RunOptions again;
+    again.seed = replay.seed();
+    again.maxFrames = replay.recordedFrames();
+    again.afterFrame = [&]() {
+      const bool same = replay.frameEnd();
+      if (eachFrame) eachFrame(replay.frames());
+      return same;
+    };
+    EXPECT_EQ(runGame(again), 0);
+    EXPECT_TRUE(replay.finish()) << replay.report();
+    return stateDumpJson(replay.frames());
+  }
   std::vector<std::string> textsOfLastFrame() const {
     std::vector<std::string> texts;
     for (const DrawCall& c : headless.display->lastFrame())
@@ -533,24 +560,10 @@ TEST_F(PlayerExtrasTest, ClosingTheWindowOrAStopSignalInPlayEntersAScoreForTheTa
     }
 
     // The recorded game leaves the same way in its replay, which keeps no scores.
-    resetGame();
-    installHeadlessServices(0);
-    extras = PlayerExtras{};
-    GameReplay replay;
-    ASSERT_TRUE(replay.load(journal, error)) << error;
-    replay.install(false);
-    RunOptions again;
-    again.seed = replay.seed();
-    again.maxFrames = replay.recordedFrames();
-    int replayed = 0;
-    again.afterFrame = [&]() {
-      const bool same = replay.frameEnd();
-      if (++replayed == outAt - 1) game().score = c.score;
-      return same;
-    };
-    EXPECT_EQ(runGame(again), 0);
-    EXPECT_TRUE(replay.finish()) << replay.report();
-    EXPECT_TRUE(stateDumpJson(replay.frames()) == recorded) << "the replay ended in another state";
+    const std::string replayed = replayedState(journal, [&](int frames) {
+      if (frames == outAt - 1) game().score = c.score;
+    });
+    EXPECT_TRUE(replayed == recorded) << "the replay ended in another state";
   }
 }
 
@@ -641,24 +654,10 @@ TEST_F(PlayerExtrasTest, AHeldLockDoesNotStopTheGameOverScreenAndTheSaveIsTriedA
     if (holder >= 0) ::close(holder);
 
     // The replay keeps no scores: the game asks the same questions all the same.
-    resetGame();
-    installHeadlessServices(0);
-    extras = PlayerExtras{};
-    GameReplay replay;
-    ASSERT_TRUE(replay.load(journal, error)) << error;
-    replay.install(false);
-    RunOptions again;
-    again.seed = replay.seed();
-    again.maxFrames = replay.recordedFrames();
-    int replayed = 0;
-    again.afterFrame = [&]() {
-      const bool same = replay.frameEnd();
-      if (++replayed == 3) loseTheLastBall(900);
-      return same;
-    };
-    EXPECT_EQ(runGame(again), 0);
-    EXPECT_TRUE(replay.finish()) << replay.report();
-    EXPECT_TRUE(stateDumpJson(replay.frames()) == recorded) << "the replay ended in another state";
+    const std::string replayed = replayedState(journal, [](int frames) {
+      if (frames == 3) loseTheLastBall(900);
+    });
+    EXPECT_TRUE(replayed == recorded) << "the replay ended in another state";
   }
 }
 
@@ -921,26 +920,14 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysPressedWhilePausedReplaysExactly) {
   EXPECT_TRUE(noteWhilePaused);
   const std::string recorded = stateDumpJson(240);
 
-  resetGame();
-  const HeadlessServices again = installHeadlessServices(0);
-  extras = PlayerExtras{};
-  GameReplay replay;
-  ASSERT_TRUE(replay.load(journal, error)) << error;
-  replay.install(false);
-  RunOptions replayed;
-  replayed.seed = replay.seed();
-  replayed.maxFrames = replay.recordedFrames();
   bool replayedNote = false;
-  replayed.afterFrame = [&]() {
-    if (replay.frames() == 60) {
-      for (const DrawCall& call : again.display->lastFrame())
+  const std::string replayed = replayedState(journal, [&](int frames) {
+    if (frames == 61) {
+      for (const DrawCall& call : headless.display->lastFrame())
         replayedNote = replayedNote || (game().paused == 1 && call.text == "Music off");
     }
-    return replay.frameEnd();
-  };
-  ASSERT_EQ(runGame(replayed), 0);
-  EXPECT_TRUE(replay.finish()) << replay.report();
-  EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+  });
+  EXPECT_EQ(replayed, recorded);
   EXPECT_TRUE(replayedNote);
 }
 
@@ -983,20 +970,8 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   ASSERT_GT(gameOverFrame, 0);
   EXPECT_EQ(game().seed, 424242);  // the second game, on a seed of its own
 
-  resetGame();
-  installHeadlessServices(0);
   // A replay keeps no scores.
-  extras = PlayerExtras{};
-  GameReplay replay;
-  ASSERT_TRUE(replay.load(journal, error)) << error;
-  replay.install(false);
-  RunOptions again;
-  again.seed = replay.seed();
-  again.maxFrames = replay.recordedFrames();
-  again.afterFrame = [&]() { return replay.frameEnd(); };
-  ASSERT_EQ(runGame(again), 0);
-  EXPECT_TRUE(replay.finish()) << replay.report();
-  EXPECT_EQ(stateDumpJson(replay.frames()), recorded);
+  EXPECT_EQ(replayedState(journal), recorded);
   EXPECT_EQ(game().seed, 424242);
 }
 

@@ -70,6 +70,20 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     awk -v l="$(convert "$out/hud-now.png" -colorspace gray -threshold 85% -format "%[fx:mean]" info:)" \
       "BEGIN { exit !(l < 0.01) }"
   }
+  # Serves from the right end until the score line changes (a game played again
+  # has a seed of its own, and a ball left to fall may break nothing).
+  score_some() {
+    hud hud-start.png
+    serve
+    for n in $(seq 20); do
+      sleep 1
+      hud hud-now.png
+      changed=$(compare -metric AE "$out/hud-start.png" "$out/hud-now.png" null: 2>&1 || true)
+      if awk -v c="$changed" "BEGIN { exit !(c + 0 > 10) }"; then return 0; fi
+      [ $((n % 5)) = 0 ] && serve
+    done
+    fail "game $1 scored nothing in 20 s"
+  }
   # Balls lost until the game is over (a caught capsule may keep one a while).
   play_out() {
     for _ in 1 2 3 4 5 6 7 8; do
@@ -138,7 +152,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   watch_row 1
   play_again 2
 
-  # Game 2.
+  # Game 2: points first, then the balls lost.
+  score_some 2
   play_out 2
   running "game 2"
   import -window root "$out/game-2-over.png"
@@ -148,17 +163,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   play_again 3
 
   # Game 3: a serve from the right end breaks bricks; then the window is closed.
-  hud hud-start.png
-  serve
-  scored=""
-  for n in $(seq 20); do
-    sleep 1
-    hud hud-now.png
-    changed=$(compare -metric AE "$out/hud-start.png" "$out/hud-now.png" null: 2>&1 || true)
-    if awk -v c="$changed" "BEGIN { exit !(c + 0 > 10) }"; then scored=1; break; fi
-    [ $((n % 5)) = 0 ] && serve
-  done
-  [ -n "$scored" ] || fail "game 3 scored nothing in 20 s"
+  score_some 3
   xdotool key --window "$window" alt+F4
   sleep 1
   kill -0 $game 2>/dev/null || fail "the first close left at once: the name was not asked"

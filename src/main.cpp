@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
 #include "app/demo_run.h"
 #include "app/journal_session.h"
+#include "app/menu_session.h"
 #include "app/options.h"
 #include "app/state_dump.h"
 #include "app/test_scene.h"
@@ -167,17 +169,26 @@ int printScores(const bf::CommandLine& cli) {
   return 0;
 }
 
-// Answers a new game's seed question with the day's seed: every game of a
-// daily run, played again or not, is the day's game.
-class DailyInput : public bf::Input {
+// Answers a new game's seed question with the seed its kind asks for (the
+// day's seed for a daily game, a seed the player typed), else as the input
+// below does. It may also press Escape once, for a program that opens on its
+// menu: the game's journal then keeps that Escape like any other.
+class GameKindInput : public bf::Input {
  public:
-  DailyInput(std::shared_ptr<bf::Input> inner, int64_t seed) : inner_(std::move(inner)), seed_(seed) {}
+  explicit GameKindInput(std::shared_ptr<bf::Input> inner) : inner_(std::move(inner)) {}
+  std::optional<int64_t> seed;
+  bool escapeOnce = false;
   void pump() override { inner_->pump(); }
   int mouseX() override { return inner_->mouseX(); }
   int mouseY() override { return inner_->mouseY(); }
   int mouseDown(int button) override { return inner_->mouseDown(button); }
   int mouseHit(int button) override { return inner_->mouseHit(button); }
-  int keyHit(int key) override { return inner_->keyHit(key); }
+  int keyHit(int key) override {
+    const int hits = inner_->keyHit(key);
+    if (key != bf::kKeyEscape || !escapeOnce) return hits;
+    escapeOnce = false;
+    return hits + 1;
+  }
   void flushMouse() override { inner_->flushMouse(); }
   void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
   bool quitRequested() override { return inner_->quitRequested(); }
@@ -185,7 +196,7 @@ class DailyInput : public bf::Input {
   int focusLost() override { return inner_->focusLost(); }
   int typedCharacter() override { return inner_->typedCharacter(); }
   int outsideFact(int question, int value) override {
-    if (question == bf::kFactFreshSeed) return int(seed_);
+    if (question == bf::kFactFreshSeed && seed) return int(*seed);
     return inner_->outsideFact(question, value);
   }
   void setTextInput(bool on) override { inner_->setTextInput(on); }
@@ -195,7 +206,6 @@ class DailyInput : public bf::Input {
 
  private:
   std::shared_ptr<bf::Input> inner_;
-  int64_t seed_;
 };
 
 // Messages may carry file names and journal text from outside: shown safely.
@@ -357,12 +367,18 @@ int main(int argc, char** argv) {
     options.frameStart = [player] { player->think(); };
   }
 
-  if (cli.daily) {
-    bf::Services& s = bf::services();
-    s.input = std::make_shared<DailyInput>(s.input, *options.seed);
-  }
-  // The viewer's keys and pace when a kept game is watched: under any recorder.
+  // The viewer's keys and pace when a kept game is watched, and the menu's:
+  // under any recorder.
   const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless, true};
+  // What kind of game each new game is: the daily game's seed, or one typed in the menu.
+  std::shared_ptr<GameKindInput> kindInput;
+  if (cli.daily || personPlays) {
+    bf::Services& s = bf::services();
+    kindInput = std::make_shared<GameKindInput>(s.input);
+    if (cli.daily) kindInput->seed = *options.seed;
+    kindInput->escapeOnce = cli.highScores && personPlays;
+    s.input = kindInput;
+  }
 
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.
@@ -397,10 +413,50 @@ int main(int argc, char** argv) {
       return problem;
     };
   }
+  // The player's menu (Escape in play, the game-over screen) in a person's
+  // game in a window; its choices are journaled, the menu itself is not.
+  bf::MenuServices menuServices;
+  bool menuOnScores = cli.highScores;
+  if (keepGames && !cli.headless) {
+    menuServices.source = watchSource;
+    menuServices.watchRow = extras.watchEntry;
+    menuServices.watchDemo = [&watchSource, &extras] { return bf::watchDemoWithin(watchSource, extras); };
+    menuServices.mainTable = bf::defaultScoresPath();
+    menuServices.today = [] { return bf::utcDate(); };
+    menuServices.dailyTable = [] { return bf::dailyScoresPath(bf::utcDate()); };
+    extras.openMenu = [&](bf::PlayerExtras::MenuPlace place) {
+      const bf::MenuStart start = menuOnScores ? bf::MenuStart::HighScores : bf::MenuStart::Main;
+      menuOnScores = false;
+      return bf::runPlayerMenu(place, extras, menuServices, start);
+    };
+  }
+  // The next game, as the menu chose it (or as the game before, played again).
+  auto prepareNextGame = [&] {
+    using Kind = bf::PlayerExtras::NextGame::Kind;
+    const bf::PlayerExtras::NextGame next = extras.nextGame;
+    extras.nextGame = {};
+    if (!kindInput || !personPlays) return;
+    if (next.kind == Kind::Same) {
+      // The daily game again, else a game of a new seed.
+      if (extras.dailyDate.empty()) kindInput->seed.reset();
+      return;
+    }
+    const std::string date = next.kind == Kind::Daily ? bf::utcDate() : "";
+    extras.dailyDate = date;
+    extras.scoresPath = date.empty() ? bf::defaultScoresPath() : bf::dailyScoresPath(date);
+    if (!date.empty()) bf::pruneDailyTables(date);
+    if (next.kind == Kind::Daily)
+      kindInput->seed = bf::dailySeed(date);
+    else if (next.kind == Kind::Seed)
+      kindInput->seed = next.seed;
+    else
+      kindInput->seed.reset();
+  };
   // Each game played again is a game of its own, with its own journal; a
   // journal from before that replays its games as they were played then.
   if (!replaying || replay.freshGames()) {
     options.beforeFreshGame = [&] {
+      prepareNextGame();
       bf::numberHandlesAfresh(programAudio);
       if (keepGames) keeper.begin(std::nullopt);
     };

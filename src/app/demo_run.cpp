@@ -5,9 +5,12 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "platform/watch.h"
+#include "app/set_aside.h"
 #include "platform/demo.h"
 #include "platform/platform.h"
 #include "platform/services.h"
+#include "platform/stop_signals.h"
 #include "state/game_state.h"
 
 namespace bf {
@@ -16,12 +19,55 @@ namespace {
 constexpr int kGameOverMs = 3000;
 }  // namespace
 
+bool watchDemoWithin(const WatchSource& source, const PlayerExtras& person) {
+  bool interrupted = false;
+  {
+    SetAside aside;
+    Services& s = services();
+    auto guard = std::make_shared<DemoInput>(source.input);
+    auto player = std::make_shared<AutoPlayer>(guard);
+    auto display = std::make_shared<WatchDisplay>(aside.services.display, true);
+    display->setLabel("DEMO  \xc2\xb7  any key or click: back");
+    s.input = player;
+    s.clock = source.clock;
+    s.display = display;
+    s.audio = std::make_shared<FreshNumberingAudio>(aside.services.audio, false);
+    // The demo's own extras: no table, no hints, the person's sound and screen.
+    PlayerExtras shown;
+    shown.settings = person.settings;
+    installPlayerHooks(&shown);
+    RunOptions options;
+    options.frameStart = [player] { player->think(); };
+    int gameOverMs = -1;
+    options.afterFrame = [&]() {
+      display->frameEnded();
+      if (guard->takeover() || source.input->quitRequested() || stopSignalled()) {
+        interrupted = true;
+        return false;
+      }
+      if (game().lives == 0) {
+        if (gameOverMs < 0) gameOverMs = milliseconds();
+        if (milliseconds() - gameOverMs > kGameOverMs) return false;
+      }
+      return true;
+    };
+    runGame(options);
+    // Escape (which the demo's game takes as leaving) counts as the person's too.
+    if (game().lives != 0 || gameOverMs < 0) interrupted = true;
+  }
+  person.applyPlayerSettings();
+  return interrupted;
+}
+
 int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> playerAfterFrame) {
   // The person's table and hints wait until the person plays.
   const std::string scoresPath = extras.scoresPath;
   const bool showHints = extras.showHints;
+  const auto openMenu = extras.openMenu;
   extras.scoresPath.clear();
   extras.showHints = false;
+  // Escape in a demo game leaves, as it always did: the menu is the person's.
+  extras.openMenu = nullptr;
   Services& s = services();
   const std::shared_ptr<Input> real = s.input;
   const std::shared_ptr<Display> screen = s.display;
@@ -63,6 +109,7 @@ int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> play
       s.display = screen;
       extras.scoresPath = scoresPath;
       extras.showHints = showHints;
+      extras.openMenu = openMenu;
       return code;
     }
     if (next == Next::Takeover) break;
@@ -71,6 +118,7 @@ int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> play
   s.display = screen;
   extras.scoresPath = scoresPath;
   extras.showHints = showHints;
+  extras.openMenu = openMenu;
   options.maxFrames = framesLeft();
   options.afterFrame = [&frames, &playerAfterFrame] {
     ++frames;

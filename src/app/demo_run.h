@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "game/run.h"
+#include "app/watch_session.h"
 #include "player/player_extras.h"
 
 namespace bf {
@@ -17,5 +18,13 @@ namespace bf {
 // The built-in player's games enter no table and show no hints; the person's
 // game has `extras` as they were given. Returns runGame's exit code of the last game.
 int runDemo(RunOptions options, PlayerExtras& extras, std::function<bool()> playerAfterFrame);
+
+// One demo game in the middle of another game (from the player's menu), on
+// the program's own input and clock (`source`, never journaled), with
+// "DEMO" and what ends it at the top. The game in play is set aside and
+// comes back untouched. Ends a few seconds after its game over, or at once
+// when the person clicks, presses a key, closes the window or a stop signal
+// comes: true then.
+bool watchDemoWithin(const WatchSource& source, const PlayerExtras& person);
 
 }  // namespace bf

@@ -90,6 +90,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.scores)) return false;
     } else if (name == "--demo") {
       if (!flag(out.demo)) return false;
+    } else if (name == "--high-scores") {
+      if (!flag(out.highScores)) return false;
     } else if (name == "--test-scene") {
       if (!flag(out.testScene)) return false;
     } else if (name == "--timings") {
@@ -187,6 +189,11 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {!out.verify.empty(), out.demo, "--verify", "--demo"},
       {!out.verify.empty(), out.daily, "--verify", "--daily"},
       {!out.verify.empty(), out.watch != 0, "--verify", "--watch"},
+      {out.highScores, !out.replay.empty(), "--high-scores", "--replay"},
+      {out.highScores, out.autoplay, "--high-scores", "--autoplay"},
+      {out.highScores, out.demo, "--high-scores", "--demo"},
+      {out.highScores, out.headless, "--high-scores", "--headless"},
+      {out.highScores, out.scores, "--high-scores", "--scores"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
@@ -224,6 +231,8 @@ const char* usageText() {
          "                      UTC date); with --scores or --watch, that day's table\n"
          "  --watch N           watch the game of row N of the table (Space pauses, Right/Left\n"
          "                      or F/S change the speed, Escape leaves)\n"
+         "  --high-scores       open on the high-score tables (the main one and today's daily one),\n"
+         "                      in the game's menu\n"
          "  --verify FILE       replay the journal FILE headless and check every state hash;\n"
          "                      prints one line, exit code 0 only when all matched\n"
          "  --test-scene        show the renderer test scene instead of the game\n"

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string record;  // journal to write
   std::string replay;  // journal to play back
   bool demo = false;
+  bool highScores = false; // open on the menu's high-score tables
   bool daily = false;      // the daily game (or, with --scores and --watch, its table)
   std::string dailyDate;   // with --daily: the day (YYYY-MM-DD), "" for today (UTC)
   int watch = 0;           // the table row to watch (1..10), 0 for none

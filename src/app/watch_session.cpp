@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/journal_session.h"
+#include "app/set_aside.h"
 #include "game/player_hooks.h"
 #include "game/run.h"
 #include "platform/draw_state.h"
@@ -37,38 +38,6 @@ void drainKeys(Input& input) {
 // watch ends at once, in any state, as for a closed window, so the program
 // goes on to its own exit path.
 bool leaveAsked(Input& viewer) { return viewer.quitRequested() || stopSignalled(); }
-
-// Everything of the game in play that a watched game would change.
-struct SetAside {
-  Services services;
-  PlayerHooks* hooks;
-  std::unique_ptr<GameState> state;
-  Pcg32 random;
-  ImageHandles handles;
-  DrawState draw;
-
-  SetAside()
-      : services(bf::services()),
-        hooks(&playerHooks()),
-        state(swapGameState(nullptr)),
-        random(gameRandom()),
-        handles(setAsideImageHandles()),
-        draw(currentDrawState()) {}
-  ~SetAside() {
-    bf::services() = services;
-    installPlayerHooks(hooks);
-    swapGameState(std::move(state));
-    gameRandom() = random;
-    restoreImageHandles(std::move(handles));
-    setColor(draw.red, draw.green, draw.blue);
-    setAlpha(draw.alpha);
-    setBlend(draw.blend);
-    setRotation(draw.rotation);
-    setScale(draw.scaleX, draw.scaleY);
-  }
-  SetAside(const SetAside&) = delete;
-  SetAside& operator=(const SetAside&) = delete;
-};
 
 }  // namespace
 

@@ -91,13 +91,17 @@ bool runFrame() {
   // next one leaves. A stop signal stays, so it leaves in the next frame.
   const bool escape = keyHit(kKeyEscape) != 0;
   const bool quit = !escape && appQuitRequested();
-  if (escape || quit) {
-    if (g.lives > 0 && (escape ? playerHooks().escapeEndsGame() : playerHooks().closeEndsGame())) {
-      g.lives = 0;
-      if (quit) takeQuitRequest();
-    } else {
-      g.exitFrameLoop = 1;
+  if (escape && g.lives > 0) {
+    switch (playerHooks().escapeInPlay()) {
+      case EscapeOutcome::ShowTable: g.lives = 0; break;
+      case EscapeOutcome::CarryOn: break;
+      case EscapeOutcome::Leave: g.exitFrameLoop = 1; break;
     }
+  } else if (quit && g.lives > 0 && playerHooks().closeEndsGame()) {
+    g.lives = 0;
+    takeQuitRequest();
+  } else if (escape || quit) {
+    g.exitFrameLoop = 1;
   }
 
   if (g.paused == 0 && g.lives != 0) runPlayingSteps(g);

@@ -6,6 +6,13 @@
 
 namespace bf {
 
+// What Escape in play leads to.
+enum class EscapeOutcome {
+  Leave,      // the game ends at once (a new one may follow: see playAgain)
+  ShowTable,  // the game ends on the game-over screen, to enter a score first
+  CarryOn,    // the game goes on (the player's menu was closed again)
+};
+
 class PlayerHooks {
  public:
   virtual ~PlayerHooks() = default;
@@ -27,10 +34,9 @@ class PlayerHooks {
   virtual void drawPause() {}
   // After the HUD's texts of a playing frame (a label in its corner).
   virtual void drawHudCorner() {}
-  // Escape in play: true when the program ends the game to show something
-  // first (a score that makes the table); the game-over screen then follows
-  // instead of leaving at once.
-  virtual bool escapeEndsGame() { return false; }
+  // Escape in play: leave at once, end on the game-over screen to show
+  // something first (a score that makes the table), or go on playing.
+  virtual EscapeOutcome escapeInPlay() { return EscapeOutcome::Leave; }
   // The same for a closed window or a stop signal in play.
   virtual bool closeEndsGame() { return false; }
   // True while typed keys belong to the program (a name being typed).

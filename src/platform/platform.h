@@ -113,6 +113,9 @@ constexpr int kKeyUp = 38;
 constexpr int kKeyDown = 40;
 constexpr int kKeyF = 70;
 constexpr int kKeyW = 87;
+// Keys of the player's menu.
+constexpr int kKeyQ = 81;
+constexpr int kKeyTab = 9;
 
 int mouseX();
 int mouseY();
@@ -151,6 +154,18 @@ constexpr int kFactScreenSwitched = 6;
 // The window closed (or a stop signal came) in play with a score that makes the
 // high-score table (from the player's file).
 constexpr int kFactCloseToTable = 5;
+// Escape in play opens the player's menu (1) or does what it did before
+// there was one (0). The menu is drawn and read outside the game's journaled
+// input; only what the player chose in it is journaled, as the next fact.
+constexpr int kFactMenuOpens = 7;
+// What the player chose in that menu, and on the game-over screen (kMenuChoice*).
+constexpr int kFactMenuChoice = 8;
+constexpr int kFactGameOverChoice = 9;
+constexpr int kMenuChoiceCarryOn = 0;   // resume (in play)
+constexpr int kMenuChoiceLeave = 1;     // leave the program (a table score is entered first)
+constexpr int kMenuChoiceNextGame = 2;  // end this game and play another
+// No menu was shown: the game-over table of before takes the keys.
+constexpr int kMenuChoiceNone = -1;
 
 // Time -----------------------------------------------------------------------
 

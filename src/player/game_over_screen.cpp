@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/frame_steps.h"
 #include "platform/platform.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
@@ -143,7 +144,8 @@ void PlayerExtras::confirmName() {
   }
   stage = Stage::Table;
   setTextInput(false);
-  enterTable();
+  // Leaving (a second Escape, a closed window): no menu, the game ends now.
+  if (g.exitFrameLoop == 1 || !gameOverMenu()) enterTable();
 }
 
 void PlayerExtras::trySave(bool lastTry) {
@@ -185,10 +187,44 @@ bool PlayerExtras::scoreWanted(int question) {
   return outsideFact(question, wanted ? 1 : 0) != 0;
 }
 
-bool PlayerExtras::escapeEndsGame() {
+EscapeOutcome PlayerExtras::leaveOrTable() {
   // A game without points leaves at once, and asks nothing.
-  if (game().score <= 0 || !scoreWanted(kFactEscapeToTable)) return false;
-  leaving = true;
+  if (game().score <= 0 || !scoreWanted(kFactEscapeToTable)) return EscapeOutcome::Leave;
+  leaving = !nextChosen;
+  return EscapeOutcome::ShowTable;
+}
+
+EscapeOutcome PlayerExtras::escapeInPlay() {
+  GameState& g = game();
+  // Journaled, like the choice: a replay pauses and goes on exactly as the
+  // recorded game did, and a journal from before the menu leaves as it did.
+  if (outsideFact(kFactMenuOpens, openMenu ? 1 : 0) == 0) return leaveOrTable();
+  // The menu is a pause: the music and the effect timers stop while it shows.
+  if (g.paused == 0) togglePause();
+  const int choice = outsideFact(kFactMenuChoice, openMenu ? openMenu(MenuPlace::InPlay) : kMenuChoiceCarryOn);
+  if (choice == kMenuChoiceLeave) return leaveOrTable();
+  if (choice == kMenuChoiceNextGame) {
+    // The score is entered first when it makes the table; then the next game.
+    nextChosen = true;
+    wantsPlayAgain = true;
+    return leaveOrTable();
+  }
+  // Resumed: play goes on from where it stopped, even from a pause of its
+  // own (the menu's picture has replaced the paused one). The time the menu
+  // showed belongs to no frame, and the pointer is back over the paddle.
+  helpShown = false;
+  pausedForHelp = false;
+  togglePause();
+  g.lastFrameMs = milliseconds();
+  return EscapeOutcome::CarryOn;
+}
+
+bool PlayerExtras::gameOverMenu() {
+  GameState& g = game();
+  const int choice = outsideFact(kFactGameOverChoice, openMenu ? openMenu(MenuPlace::GameOver) : kMenuChoiceNone);
+  if (choice == kMenuChoiceNone) return false;
+  wantsPlayAgain = choice == kMenuChoiceNextGame;
+  g.exitFrameLoop = 1;
   return true;
 }
 
@@ -218,6 +254,7 @@ void PlayerExtras::screenStep() {
       setTextInput(true);
     } else {
       stage = Stage::Table;
+      if (gameOverMenu()) return;
       enterTable();
     }
   }
@@ -242,7 +279,7 @@ void PlayerExtras::screenStep() {
   if (!clicksCount) return;
   if ((click && !clickOnRow) || enter) {
     // A player on the way out leaves with Enter; a click still plays again.
-    wantsPlayAgain = !(leaving && enter && !click);
+    wantsPlayAgain = nextChosen || !(leaving && enter && !click);
     g.exitFrameLoop = 1;
   }
 }

@@ -64,7 +64,7 @@ void drawHelp(bool opaque) {
       "M / S               music / effects on or off",
       "- / +               volume",
       "F11, Alt+Enter      full screen or window",
-      "Escape              leave the game",
+      "Escape              the menu (Escape, Q: leave)",
       "",
       "Gamepad: stick or d-pad moves, A serves,",
       "B or right trigger steers, Start pauses",

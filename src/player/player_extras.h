@@ -39,6 +39,21 @@ class PlayerExtras final : public PlayerHooks {
   // Plays a kept game of the table at `tablePath`; returns when the viewer is
   // done: "" or, when the game could not be watched, why.
   std::function<std::string(const ScoreEntry& entry, const std::string& tablePath)> watchEntry;
+  // The player's menu, shown by the program outside the game's journaled
+  // input (its keys, clicks and typing are not the game's): Escape in play,
+  // and the game-over screen after the name. Returns a kMenuChoice*; a next
+  // game is described in nextGame. Empty in replays and watches, whose
+  // choices come from the journal, and in runs without a person.
+  enum class MenuPlace { InPlay, GameOver };
+  std::function<int(MenuPlace)> openMenu;
+  // The game a menu chose to play next; Same plays again as the game before
+  // (the daily game again, else a game of a new seed).
+  struct NextGame {
+    enum class Kind { Same, Plain, Daily, Seed } kind = Kind::Same;
+    int64_t seed = 0;  // for Kind::Seed
+  };
+  NextGame nextGame;
+  bool nextChosen = false;   // the menu in play chose a next game; the name comes first
   int gameStart = 0;         // the journal's frames before this game began
   std::string keptJournal;   // where this game's journal was kept, "" when it was not
 
@@ -77,9 +92,10 @@ class PlayerExtras final : public PlayerHooks {
   // The serve hint, then the latest note ("Music off", "Volume 70 %"), which
   // fades out within a second, each on a plate that fades with it.
   void drawNote() override;
-  // Escape with a score that makes the table ends the game so the name can
-  // be entered; a second Escape (or Enter after the name) leaves.
-  bool escapeEndsGame() override;
+  // Escape opens the player's menu (a pause); without one, or when the menu
+  // leaves, a score that makes the table ends the game so the name can be
+  // entered, and a second Escape (or Enter after the name) leaves.
+  EscapeOutcome escapeInPlay() override;
   // The same for a closed window or a stop signal: a second close leaves with
   // the name as typed; a stop signal leaves in the next frame.
   bool closeEndsGame() override;
@@ -127,6 +143,11 @@ class PlayerExtras final : public PlayerHooks {
   bool tableKeysStep(bool click, bool clicksCount);
   // Asks the program whether the table takes keys (journaled like input).
   void enterTable();
+  // The table stage begins: the program's menu when there is one, else the
+  // table's own keys. True when the menu ended the screen.
+  bool gameOverMenu();
+  // Escape's way out of a game, without the menu.
+  EscapeOutcome leaveOrTable();
   void drawDailyLabel(float y);
   int notesShown_ = 0;                 // notes shown so far (a key's note tells keysStep it came)
   int pointerX_ = -1, pointerY_ = -1;  // where the pointer was in the last table frame

@@ -49,6 +49,7 @@ void PlayerExtras::newGame() {
   pickedRow = -1;
   watchProblem.clear();
   keptJournal.clear();
+  nextChosen = false;
   if (onNewGame) gameStart = onNewGame();
 }
 

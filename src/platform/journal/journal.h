@@ -81,7 +81,7 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 4;
+constexpr int kJournalVersion = 5;
 // The first version whose games each start afresh (see above).
 constexpr int kJournalVersionFreshGames = 4;
 
@@ -90,6 +90,9 @@ enum class JournalPlayerKind : uint8_t { Unknown, Person, BuiltIn };
 const char* journalPlayerName(JournalPlayerKind kind);
 // The first version that asks kFactCloseToTable.
 constexpr int kJournalVersionCloseAsksName = 4;
+// The first version whose Escape in play opens the player's menu, and whose
+// game-over screen offers the menu's choices (kFactMenuChoice, kFactGameOverChoice).
+constexpr int kJournalVersionMenu = 5;
 // The most answers one journal may hold; the reader refuses more. A game in a
 // window gives about 36 answers a frame at up to a few hundred frames a second.
 constexpr uint64_t kJournalMaxAnswers = uint64_t(1) << 31;

@@ -147,6 +147,11 @@ class ReplayInput : public Input {
     // Before it, a closed window in play left at once.
     if (question == kFactCloseToTable && player_->journal().version < kJournalVersionCloseAsksName)
       return value;
+    // Before it, Escape in play left (or showed the table) and the game-over
+    // table played again on Enter or a click: the caller's value says so.
+    if ((question == kFactMenuOpens || question == kFactMenuChoice || question == kFactGameOverChoice) &&
+        player_->journal().version < kJournalVersionMenu)
+      return value;
     return player_->answer(Question::Fact, question);
   }
   // The viewer of a windowed replay closed its window or pressed Escape (the

@@ -54,6 +54,9 @@ int gameKey(SDL_Keycode sym, Uint16 mod) {
     case SDLK_DOWN: return kKeyDown;
     case SDLK_f: return kKeyF;
     case SDLK_w: return kKeyW;
+    // The menu's own: Q leaves, Tab moves between a screen's parts.
+    case SDLK_q: return kKeyQ;
+    case SDLK_TAB: return kKeyTab;
     default: return kKeyAny;
   }
 }

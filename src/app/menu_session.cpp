@@ -1,0 +1,674 @@
+#include "app/menu_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/draw_state.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+#include "platform/stop_signals.h"
+#include "player/help_panel.h"
+#include "player/menu.h"
+#include "player/name_text.h"
+#include "player/settings.h"
+#include "state/game_state.h"
+
+namespace bf {
+namespace {
+
+constexpr int kNapMs = 15;            // between two looks at the input
+constexpr int kClickGraceMs = 600;    // a click meant for the game does not choose at once
+constexpr int kAttractAfterMs = 60000;  // a minute without input plays the demo
+constexpr int kAttractTableMs = 8000;   // each table shown this long in turn
+constexpr size_t kSeedDigits = 20;    // "-9223372036854775808"
+constexpr size_t kLineCharacters = 76;
+
+enum Item {
+  kResume,
+  kPlayAgain,
+  kNewGame,
+  kDailyGame,
+  kPlaySeed,
+  kHighScores,
+  kWatchDemo,
+  kOptions,
+  kHelp,
+  kLeave,
+};
+
+enum OptionId {
+  kOptMusic,
+  kOptMusicVolume,
+  kOptEffects,
+  kOptEffectsVolume,
+  kOptVolume,
+  kOptScreen,
+  kOptSensitivity,
+  kOptMouseMode,
+  kOptPaddleSpeed,
+  kOptReduceFlashing,
+  kOptCapsuleMarks,
+  kOptHighContrast,
+  kOptBack,
+};
+
+constexpr int kSensitivities[] = {25, 50, 75, 100, 125, 150, 200, 250, 300, 400};
+
+std::string onOff(bool on) { return on ? "on" : "off"; }
+std::string percent(int value) { return std::to_string(value) + " %"; }
+
+// One step along a list of values (a value not in it goes to the nearest).
+template <size_t N>
+int stepAlong(const int (&values)[N], int value, int delta) {
+  size_t at = 0;
+  for (size_t i = 0; i < N; ++i)
+    if (std::abs(values[i] - value) < std::abs(values[at] - value)) at = i;
+  const int next = std::clamp(int(at) + delta, 0, int(N) - 1);
+  return values[size_t(next)];
+}
+
+// A table's row as the menus show it: place, name, score, level, and the
+// marks: "*" the game can be watched, "1st" a player's first daily game.
+std::string tableRow(size_t place, const ScoreEntry& entry) {
+  return padLeft(std::to_string(place + 1), 2) + ". " + padRight(forDisplay(entry.name), kScoreNameLength) +
+         padLeft(std::to_string(entry.score), 9) + "  " + padLeft(std::to_string(entry.level), 3) +
+         (entry.watchable ? "  *" : "   ") + (entry.firstOfDay ? " 1st" : "");
+}
+const std::string kTableHeader = "    " + padRight("Name", kScoreNameLength) + "    Score  Lvl";
+
+std::string shortLine(const std::string& text) {
+  std::string shown = forDisplay(text);
+  if (shown.size() > kLineCharacters) shown = shown.substr(0, kLineCharacters - 3) + "...";
+  return shown;
+}
+
+// The game's drawing state, the services and the pointer's confinement as they
+// were; the menu puts its own input and clock in place for its time.
+struct MenuAside {
+  Services services;
+  DrawState draw;
+  explicit MenuAside(const WatchSource& source) : services(bf::services()), draw(currentDrawState()) {
+    bf::services().input = source.input;
+    bf::services().clock = source.clock;
+  }
+  ~MenuAside() {
+    bf::services() = services;
+    setColor(draw.red, draw.green, draw.blue);
+    setAlpha(draw.alpha);
+    setBlend(draw.blend);
+    setRotation(draw.rotation);
+    setScale(draw.scaleX, draw.scaleY);
+  }
+  MenuAside(const MenuAside&) = delete;
+  MenuAside& operator=(const MenuAside&) = delete;
+};
+
+class MenuRun {
+ public:
+  MenuRun(PlayerExtras::MenuPlace place, PlayerExtras& person, const MenuServices& menu)
+      : place_(place), person_(person), menu_(menu) {}
+
+  int run(MenuStart start);
+
+ private:
+  enum class Screen { Main, Seed, Scores, Options, Help };
+  bool gameOver() const { return place_ == PlayerExtras::MenuPlace::GameOver; }
+  Input& input() { return *menu_.source.input; }
+  void buildMain();
+  void buildOptions();
+  void openScores(int tab);
+  // One look at the input for the screen in view.
+  void stepMain(const MenuInput& in);
+  void stepSeed(const MenuInput& in);
+  void stepScores(const MenuInput& in);
+  void stepOptions(const MenuInput& in);
+  void stepHelp(const MenuInput& in);
+  void draw();
+  void drawMain();
+  void drawGameOverTable();
+  void drawSeed();
+  void drawScores();
+  void drawOptions();
+  void drawHelpPage();
+  void changeOption(int id, int delta);
+  // Watches row `row` of `table` (kept at `path`); the screen's line says why not.
+  void watchRow(ScoreTable& table, const std::string& path, int row);
+  void chooseNext(PlayerExtras::NextGame::Kind kind, int64_t seed = 0);
+  void setTyping(bool on);
+  // Plays the demo and shows the tables in turn until the player does anything.
+  void attract();
+  bool leaveAsked() { return input().quitRequested() || stopSignalled(); }
+
+  PlayerExtras::MenuPlace place_;
+  PlayerExtras& person_;
+  const MenuServices& menu_;
+  Screen screen_ = Screen::Main;
+  int result_ = -2;  // a kMenuChoice* once chosen
+  MenuList main_, options_;
+  int lastX_ = -1, lastY_ = -1;
+  int openedMs_ = 0, idleSinceMs_ = 0;
+  std::string message_;
+  // The game-over screen: the table has the keys, and its picked row.
+  bool tableFocus_ = false;
+  int pickedRow_ = 0;
+  // Typing a seed.
+  std::string seedText_;
+  bool typing_ = false;
+  // The tables screen: main (0) or today's daily table (1).
+  int tab_ = 0;
+  ScoreTable shownTable_;
+  std::string shownPath_;
+  int scoresRow_ = 0;
+  int helpPage_ = 0;
+};
+
+void MenuRun::buildMain() {
+  const float x = gameOver() ? 20.0f : 190.0f;
+  const float width = gameOver() ? 184.0f : 260.0f;
+  main_ = MenuList(x, gameOver() ? 112.0f : 98.0f, width, 26.0f);
+  auto add = [&](int id, const char* label, char key = 0) { main_.items.push_back({id, label, "", key}); };
+  if (gameOver())
+    add(kPlayAgain, "Play again");
+  else
+    add(kResume, "Resume");
+  add(kNewGame, "New game");
+  add(kDailyGame, "Daily game");
+  add(kPlaySeed, "Play a seed...");
+  add(kHighScores, "High scores");
+  add(kWatchDemo, "Watch the demo");
+  add(kOptions, "Options");
+  add(kHelp, "Help");
+  add(kLeave, "Leave", 'q');
+  if (!menu_.watchDemo) main_.items.erase(main_.items.begin() + 5);
+  // What the player was on the way to.
+  if (person_.leaving) {
+    main_.select(kLeave);
+  } else if (person_.nextChosen) {
+    using Kind = PlayerExtras::NextGame::Kind;
+    const Kind kind = person_.nextGame.kind;
+    main_.select(kind == Kind::Daily ? kDailyGame : kind == Kind::Plain ? kNewGame : kPlayAgain);
+  }
+}
+
+void MenuRun::buildOptions() {
+  const Settings& s = person_.settings;
+  const int keep = options_.items.empty() ? 0 : options_.selected;
+  options_ = MenuList(120.0f, 72.0f, 400.0f, 24.0f);
+  auto add = [&](int id, const char* label, std::string value) {
+    options_.items.push_back({id, label, std::move(value), 0});
+  };
+  add(kOptMusic, "Music", onOff(s.musicOn));
+  add(kOptMusicVolume, "Music volume", percent(s.musicVolume));
+  add(kOptEffects, "Effects", onOff(s.effectsOn));
+  add(kOptEffectsVolume, "Effects volume", percent(s.effectsVolume));
+  add(kOptVolume, "Master volume", percent(s.volume));
+  add(kOptScreen, "Screen", s.fullScreen ? "full screen" : "window");
+  add(kOptSensitivity, "Mouse sensitivity", percent(s.mouseSensitivity));
+  add(kOptMouseMode, "Mouse mode", s.relativeMouse ? "relative" : "absolute");
+  add(kOptPaddleSpeed, "Keys and pad speed", percent(s.paddleSpeed));
+  add(kOptReduceFlashing, "Reduce flashing", onOff(s.reduceFlashing));
+  add(kOptCapsuleMarks, "Capsule marks", onOff(s.capsuleMarks));
+  add(kOptHighContrast, "High-contrast HUD", onOff(s.highContrastHud));
+  add(kOptBack, "Back", "");
+  options_.selected = keep;
+}
+
+void MenuRun::changeOption(int id, int delta) {
+  Settings& s = person_.settings;
+  auto volume = [&](int& v) { v = std::clamp(v + 10 * delta, 0, 100); };
+  switch (id) {
+    case kOptMusic: s.musicOn = !s.musicOn; break;
+    case kOptMusicVolume: volume(s.musicVolume); break;
+    case kOptEffects: s.effectsOn = !s.effectsOn; break;
+    case kOptEffectsVolume: volume(s.effectsVolume); break;
+    case kOptVolume: volume(s.volume); break;
+    case kOptScreen:
+      // The menu's switch is the viewer's own, like F11 outside a game.
+      if (setFullScreen(!s.fullScreen)) s.fullScreen = !s.fullScreen;
+      break;
+    case kOptSensitivity: s.mouseSensitivity = stepAlong(kSensitivities, s.mouseSensitivity, delta); break;
+    case kOptMouseMode: s.relativeMouse = !s.relativeMouse; break;
+    case kOptPaddleSpeed: s.paddleSpeed = std::clamp(s.paddleSpeed + 10 * delta, 50, 200); break;
+    case kOptReduceFlashing: s.reduceFlashing = !s.reduceFlashing; break;
+    case kOptCapsuleMarks: s.capsuleMarks = !s.capsuleMarks; break;
+    case kOptHighContrast: s.highContrastHud = !s.highContrastHud; break;
+    default: return;
+  }
+  person_.applyPlayerSettings();
+  std::string warning;
+  if (!person_.settingsPath.empty() && !saveSettings(person_.settingsPath, s, warning)) message_ = warning;
+  buildOptions();
+}
+
+void MenuRun::openScores(int tab) {
+  tab_ = tab;
+  shownPath_ = tab == 0 ? menu_.mainTable : menu_.dailyTable ? menu_.dailyTable() : "";
+  shownTable_ = ScoreTable{};
+  message_.clear();
+  if (!shownPath_.empty()) {
+    const ScoreFileResult read = readScores(shownPath_, 0);
+    shownTable_ = read.table;
+    if (!read.warning.empty()) message_ = read.warning;
+  }
+  scoresRow_ = 0;
+}
+
+void MenuRun::setTyping(bool on) {
+  if (typing_ == on) return;
+  typing_ = on;
+  input().setTextInput(on);
+}
+
+void MenuRun::chooseNext(PlayerExtras::NextGame::Kind kind, int64_t seed) {
+  person_.nextGame.kind = kind;
+  person_.nextGame.seed = seed;
+  result_ = kMenuChoiceNextGame;
+}
+
+void MenuRun::watchRow(ScoreTable& table, const std::string& path, int row) {
+  if (row < 0 || row >= int(table.entries().size())) return;
+  ScoreEntry& entry = table.entries()[size_t(row)];
+  const std::string name = "Row " + std::to_string(row + 1);
+  if (!entry.watchable) {
+    message_ = name + (entry.game.empty() && entry.watchProblem.empty() ? " has no game kept to watch"
+                                                                        : " cannot be watched: " + entry.watchProblem);
+    return;
+  }
+  if (!menu_.watchRow) return;
+  const std::string problem = menu_.watchRow(entry, path);
+  drainMenuInput();
+  if (!problem.empty()) {
+    entry.watchable = false;
+    entry.watchProblem = problem;
+    message_ = name + " cannot be watched: " + problem;
+  } else {
+    message_.clear();
+  }
+}
+
+void MenuRun::stepMain(const MenuInput& in) {
+  const bool clicksCount = milliseconds() - openedMs_ >= kClickGraceMs;
+  MenuInput use = in;
+  if (!clicksCount) use.click = false;
+  const auto& rows = person_.table.entries();
+  if (gameOver() && tableFocus_) {
+    // The table has the keys: rows are picked and watched, Left or Escape go back.
+    if (!rows.empty()) {
+      const int last = int(rows.size()) - 1;
+      pickedRow_ = std::clamp(pickedRow_ + in.down - in.up, 0, last);
+    }
+    if (in.escape || in.left) tableFocus_ = false;
+    if (in.enter) watchRow(person_.table, person_.scoresPath, pickedRow_);
+    return;
+  }
+  if (gameOver()) {
+    // A click on a row of the table watches it; the pointer over it picks it.
+    const float top = 132.0f;
+    if (in.pointerX >= 222 && in.pointerX < 628 && in.pointerY >= int(top) &&
+        in.pointerY < int(top + 24.0f * float(rows.size()))) {
+      const int row = int((float(in.pointerY) - top) / 24.0f);
+      if (in.pointerMoved) pickedRow_ = row;
+      if (use.click) {
+        pickedRow_ = row;
+        watchRow(person_.table, person_.scoresPath, row);
+        return;
+      }
+    }
+    if (in.right && !rows.empty()) {
+      tableFocus_ = true;
+      return;
+    }
+  }
+  const MenuList::Result r = main_.step(use);
+  if (r.event == MenuList::Event::Back) {
+    // Escape resumes a game in play; on the game-over screen it leaves, as it always did.
+    result_ = gameOver() ? kMenuChoiceLeave : kMenuChoiceCarryOn;
+    return;
+  }
+  if (r.event != MenuList::Event::Chosen) return;
+  using Kind = PlayerExtras::NextGame::Kind;
+  switch (r.id) {
+    case kResume: result_ = kMenuChoiceCarryOn; break;
+    case kPlayAgain: chooseNext(Kind::Same); break;
+    case kNewGame: chooseNext(Kind::Plain); break;
+    case kDailyGame: chooseNext(Kind::Daily); break;
+    case kPlaySeed:
+      screen_ = Screen::Seed;
+      seedText_.clear();
+      message_.clear();
+      setTyping(true);
+      break;
+    case kHighScores:
+      screen_ = Screen::Scores;
+      openScores(0);
+      break;
+    case kWatchDemo:
+      if (menu_.watchDemo) menu_.watchDemo();
+      drainMenuInput();
+      break;
+    case kOptions:
+      screen_ = Screen::Options;
+      message_.clear();
+      buildOptions();
+      options_.selected = 0;
+      break;
+    case kHelp:
+      screen_ = Screen::Help;
+      helpPage_ = 0;
+      break;
+    case kLeave: result_ = kMenuChoiceLeave; break;
+    default: break;
+  }
+}
+
+void MenuRun::stepSeed(const MenuInput& in) {
+  if (in.escape) {
+    setTyping(false);
+    screen_ = Screen::Main;
+    return;
+  }
+  for (int n = keyHit(kKeyBackspace); n > 0 && !seedText_.empty(); --n) seedText_.pop_back();
+  if (in.typed != 0 && seedText_.size() < kSeedDigits &&
+      ((in.typed >= '0' && in.typed <= '9') || (in.typed == '-' && seedText_.empty())))
+    seedText_ += char(in.typed);
+  // A controller has no letters: Up and Down turn the last digit, Right adds
+  // one and Left takes one away.
+  if (in.right > 0 && seedText_.size() < kSeedDigits) seedText_ += '0';
+  if (in.left > 0 && !seedText_.empty()) seedText_.pop_back();
+  const int turn = in.up - in.down;
+  if (turn != 0) {
+    if (seedText_.empty() || seedText_.back() == '-') seedText_ += '0';
+    const int digit = ((seedText_.back() - '0' + turn) % 10 + 10) % 10;
+    seedText_.back() = char('0' + digit);
+  }
+  if (!in.enter) return;
+  errno = 0;
+  char* end = nullptr;
+  const long long seed = std::strtoll(seedText_.c_str(), &end, 10);
+  if (seedText_.empty() || seedText_ == "-" || errno == ERANGE || end == nullptr || *end != '\0') {
+    message_ = "A seed is a whole number, as \"Seed 1234\" on the pause screen shows it";
+    return;
+  }
+  setTyping(false);
+  chooseNext(PlayerExtras::NextGame::Kind::Seed, int64_t(seed));
+}
+
+void MenuRun::stepScores(const MenuInput& in) {
+  const int tabs = menu_.dailyTable ? 2 : 1;
+  // The tabs' labels at the top can be clicked too.
+  bool clickedTab = false;
+  if (in.click && in.pointerY >= 74 && in.pointerY < 94) {
+    const int tab = in.pointerX < 320 ? 0 : 1;
+    if (tab < tabs && tab != tab_) openScores(tab);
+    clickedTab = true;
+  }
+  if (in.left != in.right && tabs > 1) openScores((tab_ + (in.right > in.left ? 1 : tabs - 1)) % tabs);
+  const auto& rows = shownTable_.entries();
+  if (!rows.empty()) scoresRow_ = std::clamp(scoresRow_ + in.down - in.up, 0, int(rows.size()) - 1);
+  const float top = 126.0f;
+  int under = -1;
+  if (in.pointerX >= 48 && in.pointerX < 592 && in.pointerY >= int(top) &&
+      in.pointerY < int(top + 24.0f * float(rows.size())))
+    under = int((float(in.pointerY) - top) / 24.0f);
+  if (under >= 0 && in.pointerMoved) scoresRow_ = under;
+  if (in.escape) {
+    screen_ = Screen::Main;
+    message_.clear();
+    return;
+  }
+  if (in.click && under >= 0 && !clickedTab) {
+    scoresRow_ = under;
+    watchRow(shownTable_, shownPath_, under);
+  } else if (in.enter || keyHit(kKeyW) != 0) {
+    watchRow(shownTable_, shownPath_, scoresRow_);
+  }
+}
+
+void MenuRun::stepOptions(const MenuInput& in) {
+  const MenuList::Result r = options_.step(in);
+  if (r.event == MenuList::Event::Back || (r.event == MenuList::Event::Chosen && r.id == kOptBack)) {
+    screen_ = Screen::Main;
+    return;
+  }
+  if (r.event == MenuList::Event::Chosen) changeOption(r.id, 1);
+  if (r.event == MenuList::Event::Changed) changeOption(r.id, r.delta);
+}
+
+void MenuRun::stepHelp(const MenuInput& in) {
+  constexpr int kPages = 3;
+  if (in.escape || in.enter) {
+    screen_ = Screen::Main;
+    return;
+  }
+  if (in.right || in.click) helpPage_ = (helpPage_ + 1) % kPages;
+  if (in.left) helpPage_ = (helpPage_ + kPages - 1) % kPages;
+}
+
+void MenuRun::drawGameOverTable() {
+  const GameState& g = game();
+  setColor(255, 220, 80);
+  drawMenuText("Game Over", 14.0f, 255, 220, 80);
+  std::string result = "Score " + std::to_string(g.score) + "   Level " + std::to_string(g.level);
+  if (!person_.dailyDate.empty()) result += "   Daily " + person_.dailyDate;
+  drawMenuText(result, 40.0f);
+  if (!message_.empty())
+    drawMenuText(shortLine(message_), 64.0f, 255, 170, 120);
+  else if (!person_.keptJournal.empty())
+    drawMenuText("Your game is kept with the table: pick its row to watch it", 64.0f, 170, 178, 200);
+  drawMenuPanel(12.0f, 92.0f, 200.0f, 352.0f);
+  drawMenuPanel(220.0f, 92.0f, 410.0f, 352.0f);
+  const std::string title = person_.dailyDate.empty() ? "High scores" : "Daily " + person_.dailyDate;
+  setColor(255, 220, 80);
+  drawText(title, 425.0f - 4.0f * float(title.size()), 100.0f);
+  setColor(150, 160, 185);
+  drawText(kTableHeader, 228.0f, 116.0f);
+  const auto& rows = person_.table.entries();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const float y = 132.0f + 24.0f * float(i);
+    if (int(i) == pickedRow_) drawMenuBar(224.0f, y - 3.0f, 402.0f, 22.0f, tableFocus_);
+    if (int(i) == person_.markedPlace)
+      setColor(255, 220, 80);
+    else
+      setColor(220, 224, 235);
+    drawText(tableRow(i, rows[i]), 228.0f, y);
+  }
+  setColor(150, 160, 185);
+  if (rows.empty()) drawText("No games in the table yet", 268.0f, 140.0f);
+  drawText("* watch: pick the row, Enter", 240.0f, 420.0f);
+  setColor(255, 255, 255);
+  main_.draw(!tableFocus_);
+}
+
+void MenuRun::drawMain() {
+  if (gameOver()) {
+    drawMenuScreen("", 0.0f, 0.0f, 0.0f, 0.0f);
+    drawGameOverTable();
+    drawMenuHint(tableFocus_ ? "\xe2\x86\x91\xe2\x86\x93 pick  Enter watch  \xe2\x86\x90 or Esc the menu"
+                             : "\xe2\x86\x91\xe2\x86\x93 choose  Enter select  \xe2\x86\x92 the table  Esc leave");
+  } else {
+    drawMenuScreen("Paused", 170.0f, 56.0f, 300.0f, 300.0f);
+    main_.draw();
+    drawMenuText("Seed " + std::to_string(game().seed) +
+                     (person_.dailyDate.empty() ? "" : "   Daily " + person_.dailyDate),
+                 372.0f, 170, 178, 200);
+    drawMenuHint("\xe2\x86\x91\xe2\x86\x93 choose  Enter select  Esc resume  Q leave");
+  }
+}
+
+void MenuRun::drawSeed() {
+  drawMenuScreen("Play a seed", 100.0f, 120.0f, 440.0f, 220.0f);
+  drawMenuText("Type the seed of the game to play:", 172.0f);
+  drawMenuBar(200.0f, 204.0f, 240.0f, 24.0f, true);
+  drawMenuText(seedText_ + "_", 208.0f, 255, 230, 120);
+  drawMenuText("Every game with the same seed", 252.0f, 170, 178, 200);
+  drawMenuText("starts with the same levels.", 270.0f, 170, 178, 200);
+  if (!message_.empty()) drawMenuText(shortLine(message_), 360.0f, 255, 170, 120);
+  drawMenuHint("Enter play   Esc back   pad: \xe2\x86\x91\xe2\x86\x93 digit  \xe2\x86\x92 add  \xe2\x86\x90 remove");
+}
+
+void MenuRun::drawScores() {
+  drawMenuScreen("High scores", 40.0f, 40.0f, 560.0f, 400.0f);
+  const std::string daily = "Daily " + (menu_.today ? menu_.today() : std::string());
+  const int tabs = menu_.dailyTable ? 2 : 1;
+  for (int t = 0; t < tabs; ++t) {
+    const std::string label = t == 0 ? "Main" : daily;
+    const float x = t == 0 ? 180.0f : 460.0f;
+    if (t == tab_) drawMenuBar(x - 4.0f * float(label.size()) - 8.0f, 74.0f, 8.0f * float(label.size()) + 16.0f, 20.0f, true);
+    setColor(t == tab_ ? 255 : 170, t == tab_ ? 230 : 178, t == tab_ ? 120 : 200);
+    drawText(label, x - 4.0f * float(label.size()), 76.0f);
+  }
+  setColor(150, 160, 185);
+  drawText(kTableHeader, 72.0f, 104.0f);
+  const auto& rows = shownTable_.entries();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const float y = 126.0f + 24.0f * float(i);
+    if (int(i) == scoresRow_) drawMenuBar(48.0f, y - 3.0f, 544.0f, 22.0f, true);
+    setColor(220, 224, 235);
+    drawText(tableRow(i, rows[i]) + "  " + rows[i].date, 72.0f, y);
+  }
+  setColor(150, 160, 185);
+  if (rows.empty()) drawMenuText(shownPath_.empty() ? "No table: no home folder" : "No games in this table yet", 160.0f, 150, 160, 185);
+  if (!message_.empty()) drawMenuText(shortLine(message_), 400.0f, 255, 170, 120);
+  else drawMenuText("* the game can be watched", 400.0f, 150, 160, 185);
+  drawMenuHint("\xe2\x86\x90\xe2\x86\x92 table  \xe2\x86\x91\xe2\x86\x93 row  Enter or click watch  Esc back");
+}
+
+void MenuRun::drawOptions() {
+  drawMenuScreen("Options", 100.0f, 30.0f, 440.0f, 400.0f);
+  options_.draw();
+  if (!message_.empty()) drawMenuText(shortLine(message_), 436.0f, 255, 170, 120);
+  drawMenuHint("\xe2\x86\x91\xe2\x86\x93 choose  \xe2\x86\x90\xe2\x86\x92 or Enter change  Esc back");
+}
+
+void MenuRun::drawHelpPage() {
+  if (helpPage_ == 0) {
+    drawHelp(true);
+  } else if (helpPage_ == 1) {
+    drawCapsuleHelp();
+  } else {
+    drawMenuScreen("The menu and the screens", 40.0f, 30.0f, 560.0f, 410.0f);
+    static const char* const lines[] = {
+        "Escape in play        pause and open this menu",
+        "Escape in the menu    back to the game",
+        "Escape, then Q        leave at once (a high score",
+        "                      asks for your name first)",
+        "",
+        "Menus: arrow keys and Enter, the mouse, or a pad's",
+        "d-pad or stick, A to choose and B to go back.",
+        "",
+        "Name entry: Enter keeps the name and shows the",
+        "table; Escape keeps it too, and leaves.",
+        "",
+        "Watching a game: Space pauses, \xe2\x86\x90 \xe2\x86\x92 (or S F)",
+        "slower and faster, Escape returns.",
+        "",
+        "Left alone a minute, the menu plays the demo.",
+    };
+    float y = 76.0f;
+    for (const char* line : lines) {
+      setColor(220, 224, 235);
+      drawText(line, 80.0f, y);
+      y += 20.0f;
+    }
+    setColor(255, 255, 255);
+  }
+  drawMenuHint("\xe2\x86\x90\xe2\x86\x92 or click turn the page  Esc back");
+}
+
+void MenuRun::draw() {
+  switch (screen_) {
+    case Screen::Main: drawMain(); break;
+    case Screen::Seed: drawSeed(); break;
+    case Screen::Scores: drawScores(); break;
+    case Screen::Options: drawOptions(); break;
+    case Screen::Help: drawHelpPage(); break;
+  }
+  setColor(255, 255, 255);
+  setAlpha(1.0f);
+  flip(0);
+}
+
+void MenuRun::attract() {
+  // The demo, then each table for a while, until the player does anything.
+  bool back = false;
+  while (!back && menu_.watchDemo && !leaveAsked()) {
+    if (menu_.watchDemo()) break;
+    for (int tab = 0; tab < (menu_.dailyTable ? 2 : 1) && !back; ++tab) {
+      openScores(tab);
+      const int shownAt = milliseconds();
+      while (milliseconds() - shownAt < kAttractTableMs) {
+        input().pump();
+        const MenuInput in = readMenuInput(lastX_, lastY_);
+        if (in.any() || keyHit(kKeyAny) != 0 || leaveAsked()) {
+          back = true;
+          break;
+        }
+        drawScores();
+        flip(0);
+        sleepMs(kNapMs);
+      }
+    }
+  }
+  drainMenuInput();
+  message_.clear();
+  screen_ = Screen::Main;
+}
+
+int MenuRun::run(MenuStart start) {
+  openedMs_ = idleSinceMs_ = milliseconds();
+  buildMain();
+  pickedRow_ = std::max(0, person_.markedPlace);
+  if (start == MenuStart::HighScores) {
+    screen_ = Screen::Scores;
+    openScores(0);
+  }
+  drainMenuInput();
+  while (result_ == -2) {
+    input().pump();
+    if (leaveAsked()) {
+      result_ = kMenuChoiceLeave;
+      break;
+    }
+    const MenuInput in = readMenuInput(lastX_, lastY_, typing_);
+    const bool anyKey = keyHit(kKeyAny) != 0;
+    if (in.any() || anyKey) idleSinceMs_ = milliseconds();
+    switch (screen_) {
+      case Screen::Main: stepMain(in); break;
+      case Screen::Seed: stepSeed(in); break;
+      case Screen::Scores: stepScores(in); break;
+      case Screen::Options: stepOptions(in); break;
+      case Screen::Help: stepHelp(in); break;
+    }
+    if (result_ != -2) break;
+    if (menu_.idleAttract && screen_ == Screen::Main && milliseconds() - idleSinceMs_ >= kAttractAfterMs) {
+      attract();
+      idleSinceMs_ = milliseconds();
+      continue;
+    }
+    draw();
+    sleepMs(kNapMs);
+  }
+  setTyping(false);
+  drainMenuInput();
+  return result_;
+}
+
+}  // namespace
+
+int runPlayerMenu(PlayerExtras::MenuPlace place, PlayerExtras& person, const MenuServices& menu, MenuStart start) {
+  int choice = kMenuChoiceLeave;
+  {
+    MenuAside aside(menu.source);
+    menu.source.input->setPointerConfined(false);
+    MenuRun run(place, person, menu);
+    choice = run.run(start);
+    // Back to play: the pointer goes back over the paddle, so the paddle
+    // does not jump to wherever the menu left it.
+    if (choice == kMenuChoiceCarryOn) menu.source.input->moveMouse(game().paddleX, 240);
+  }
+  return choice;
+}
+
+}  // namespace bf

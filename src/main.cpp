@@ -23,6 +23,7 @@
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
 #include "platform/headless/headless.h"
+#include "platform/held_clock.h"
 #include "platform/image.h"
 #include "platform/outside_text.h"
 #include "platform/platform.h"
@@ -359,6 +360,14 @@ int main(int argc, char** argv) {
   if (!installChosenServices(cli, error)) return fail(error);
   // The program's own audio, under the handle numbering of each game.
   const std::shared_ptr<bf::Audio> programAudio = bf::services().audio;
+  // The program's own clock; a person's game runs on one that stands still
+  // while the player's menu shows.
+  const std::shared_ptr<bf::Clock> programClock = bf::services().clock;
+  std::shared_ptr<bf::HeldClock> gameClock;
+  if (personPlays && !cli.headless && !cli.testScene) {
+    gameClock = std::make_shared<bf::HeldClock>(programClock);
+    bf::services().clock = gameClock;
+  }
 
   if (cli.autoplay) {
     // The built-in player stands in for the mouse; keys still reach the game.
@@ -369,7 +378,7 @@ int main(int argc, char** argv) {
 
   // The viewer's keys and pace when a kept game is watched, and the menu's:
   // under any recorder.
-  const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless, true};
+  const bf::WatchSource watchSource{bf::services().input, programClock, !cli.headless, true};
   // What kind of game each new game is: the daily game's seed, or one typed in the menu.
   std::shared_ptr<GameKindInput> kindInput;
   if (cli.daily || personPlays) {
@@ -421,6 +430,13 @@ int main(int argc, char** argv) {
     menuServices.source = watchSource;
     menuServices.watchRow = extras.watchEntry;
     menuServices.watchDemo = [&watchSource, &extras] { return bf::watchDemoWithin(watchSource, extras); };
+    menuServices.holdGameClock = [&gameClock](bool hold) {
+      if (!gameClock) return;
+      if (hold)
+        gameClock->hold();
+      else
+        gameClock->release();
+    };
     menuServices.mainTable = bf::defaultScoresPath();
     menuServices.today = [] { return bf::utcDate(); };
     menuServices.dailyTable = [] { return bf::dailyScoresPath(bf::utcDate()); };

@@ -18,7 +18,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   xdotool mousemove 900 400
   sleep 0.5
   import -window root "$1/desktop-moved.png"
-  xdotool key Escape
+  # Escape opens the menu; Q there leaves at once.
+  xdotool key Escape; sleep 0.3; xdotool key q
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi
   wait $game

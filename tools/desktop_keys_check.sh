@@ -39,8 +39,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   # The mouse moves: the paddle goes to it.
   xdotool mousemove $((X + 150)) $((Y + 300)); sleep 0.5
   shot mouse
-  # A score that makes the table asks for a name first; a second Escape leaves.
-  xdotool key Escape; sleep 0.5
+  # Leaving from the menu (Escape, Q) with a score that makes the table asks
+  # for a name first; Escape there leaves.
+  xdotool key Escape; sleep 0.3; xdotool key q; sleep 0.5
   kill -0 $game 2>/dev/null && xdotool key Escape
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi

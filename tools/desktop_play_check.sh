@@ -50,8 +50,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   xdotool windowminimize "$id"; sleep 0.6
   xdotool windowactivate "$id" 2>/dev/null || xdotool windowmap "$id"; sleep 0.8
   shot back-1; sleep 0.5; shot back-2
-  # The score makes the empty table: Escape asks the name first, a second Escape leaves.
-  xdotool key Escape; sleep 0.6
+  # The score makes the empty table: leaving from the menu (Escape, Q) asks the
+  # name first, and Escape there leaves.
+  xdotool key Escape; sleep 0.3; xdotool key q; sleep 0.6
   shot escape-name
   kill -0 $game 2>/dev/null || { echo "brickfall left on Escape without asking the name"; exit 1; }
   xdotool key Escape

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays a game to its end in a real window under Xvfb with openbox, as a person
 # would: serves three balls and lets them fall, types a name on the game-over
-# screen, checks the table on screen and in the score file, clicks to play
-# again, and leaves with Escape (exit code 0).
+# screen, checks the table on screen and in the score file, plays again with
+# the game-over menu's first choice, and leaves with Escape, Q (exit code 0).
 set -euo pipefail
 binary=$(realpath "${1:-build/brickfall}")
 out=${2:-$(mktemp -d)}
@@ -41,10 +41,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 0.7
   import -window root "$out/table.png"
   sleep 1.2
-  xdotool click 1
+  # "Play again" is the game-over menu's first choice.
+  xdotool key Return
   sleep 1.5
   import -window root "$out/again.png"
-  xdotool key Escape
+  # In play, Escape opens the menu and Q leaves.
+  xdotool key Escape; sleep 0.3; xdotool key q
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi
   wait $game

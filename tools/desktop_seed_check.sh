@@ -30,7 +30,7 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
       sleep 0.1
     done
     sleep 0.5
-    xdotool key Escape
+    xdotool key Escape; sleep 0.3; xdotool key q
     for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
     if kill -0 $game 2>/dev/null; then echo "launch $i did not leave on Escape"; kill $game; exit 1; fi
     wait $game || { echo "launch $i failed:"; cat "$out/launch-$i.log"; exit 1; }

@@ -47,7 +47,7 @@ for case in $cases; do
     xdotool key F11; sleep 1.5
     xdotool key F11; sleep 1.5
     echo "after-F11-twice $(place)" >>"$log"
-    xdotool key Escape
+    xdotool key Escape; sleep 0.3; xdotool key q
     for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
     kill $game 2>/dev/null || true
   ' "$binary" "$out" "$desktop" "$log" "$home" "$start" || true

@@ -13,7 +13,13 @@ for f in bin/brickfall share/brickfall/gfx/special/paddle.png share/applications
   [ -e "$prefix/$f" ] || { echo "install check: $f was not installed"; exit 1; }
 done
 [ ! -e "$prefix/share/brickfall/.stamp" ] || { echo "install check: build stamp installed"; exit 1; }
-grep -q '^Exec=brickfall$' "$prefix/share/applications/brickfall.desktop"
+# The entry names the binary by its full path (the prefix the build was
+# configured for), for the game and for each of its actions.
+entry="$prefix/share/applications/brickfall.desktop"
+[ "$(grep -c '^Exec=/.*/brickfall\( --daily\| --high-scores\)\?$' "$entry")" = 3 ] ||
+  { echo "install check: the desktop entry's Exec lines are not full paths:"; grep '^Exec=' "$entry"; exit 1; }
+grep -q '^Actions=daily-game;high-scores;$' "$entry" || { echo "install check: no desktop actions"; exit 1; }
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
 cd /
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$prefix/bin/brickfall" --headless --seed 3 --frames 5 \
   --dump-state "$prefix/state.json"

@@ -133,7 +133,7 @@ one_run() {
       peer_stop
       rm -rf "$peer_home"
     else
-      xdotool key Escape 2>/dev/null || true
+      { xdotool key Escape; sleep 0.3; xdotool key q; } 2>/dev/null || true
       for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
       kill $game 2>/dev/null || true
     fi

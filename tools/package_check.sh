@@ -72,6 +72,9 @@ cd "$root"
 desktop=/usr/share/applications/brickfall.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1)
 [ -n "$exec_line" ] || fail "no Exec line in $desktop"
+[[ $exec_line == /usr/games/brickfall ]] || fail "the entry does not start the game by its full path: Exec=$exec_line"
+grep -q '^Exec=/usr/games/brickfall --daily$' "$desktop" || fail "no Daily game action in $desktop"
+grep -q '^Exec=/usr/games/brickfall --high-scores$' "$desktop" || fail "no High scores action in $desktop"
 command=$(sed 's/ *%[fFuUdDnNickvm]//g' <<<"$exec_line")
 echo "== package check: menu entry Exec=$exec_line, under Xvfb"
 xvfb-run -a -s "-screen 0 1280x800x24" env PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
@@ -85,7 +88,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" env PATH=/usr/local/bin:/usr/bin:/bin:/us
   for _ in $(seq 100); do xdotool search --name Brickfall >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 3
   import -window root "$1/desktop.png"
-  xdotool key Escape
+  xdotool key Escape; sleep 0.3; xdotool key q
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "brickfall did not leave on Escape"; kill $game; exit 1; fi
   wait $game || { echo "brickfall exited with $?"; cat "$1/game.log"; exit 1; }

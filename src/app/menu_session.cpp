@@ -299,8 +299,8 @@ void MenuRun::stepMain(const MenuInput& in) {
       const int last = int(rows.size()) - 1;
       pickedRow_ = std::clamp(pickedRow_ + in.down - in.up, 0, last);
     }
-    if (in.escape || in.left) tableFocus_ = false;
-    if (in.enter) watchRow(person_.table, person_.scoresPath, pickedRow_);
+    if (in.escape || in.left || in.tab) tableFocus_ = false;
+    if (in.enter || in.watch) watchRow(person_.table, person_.scoresPath, pickedRow_);
     return;
   }
   if (gameOver()) {
@@ -316,8 +316,12 @@ void MenuRun::stepMain(const MenuInput& in) {
         return;
       }
     }
-    if (in.right && !rows.empty()) {
+    if ((in.right || in.tab) && !rows.empty()) {
       tableFocus_ = true;
+      return;
+    }
+    if (in.watch) {
+      watchRow(person_.table, person_.scoresPath, pickedRow_);
       return;
     }
   }
@@ -421,7 +425,7 @@ void MenuRun::stepScores(const MenuInput& in) {
   if (in.click && under >= 0 && !clickedTab) {
     scoresRow_ = under;
     watchRow(shownTable_, shownPath_, under);
-  } else if (in.enter || keyHit(kKeyW) != 0) {
+  } else if (in.enter || in.watch) {
     watchRow(shownTable_, shownPath_, scoresRow_);
   }
 }
@@ -476,7 +480,7 @@ void MenuRun::drawGameOverTable() {
   }
   setColor(150, 160, 185);
   if (rows.empty()) drawText("No games in the table yet", 268.0f, 140.0f);
-  drawText("* watch: pick the row, Enter", 240.0f, 420.0f);
+  drawText("* watch: click the row, or \xe2\x86\x92 and Enter", 232.0f, 420.0f);
   setColor(255, 255, 255);
   main_.draw(!tableFocus_);
 }
@@ -659,6 +663,7 @@ int MenuRun::run(MenuStart start) {
 
 int runPlayerMenu(PlayerExtras::MenuPlace place, PlayerExtras& person, const MenuServices& menu, MenuStart start) {
   int choice = kMenuChoiceLeave;
+  if (menu.holdGameClock) menu.holdGameClock(true);
   {
     MenuAside aside(menu.source);
     menu.source.input->setPointerConfined(false);
@@ -668,6 +673,7 @@ int runPlayerMenu(PlayerExtras::MenuPlace place, PlayerExtras& person, const Men
     // does not jump to wherever the menu left it.
     if (choice == kMenuChoiceCarryOn) menu.source.input->moveMouse(game().paddleX, 240);
   }
+  if (menu.holdGameClock) menu.holdGameClock(false);
   return choice;
 }
 

@@ -18,6 +18,8 @@ namespace bf {
 struct MenuServices {
   // The program's own input and clock, under any recorder.
   WatchSource source;
+  // Stops (true) and restarts the game's clock: the menu's time is no game's.
+  std::function<void(bool hold)> holdGameClock;
   // Watches a row's kept game; "" or why it could not be watched.
   std::function<std::string(const ScoreEntry& entry, const std::string& tablePath)> watchRow;
   // Plays a game of the demo; true when the player did anything (which ends it).

@@ -40,6 +40,7 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
   in.enter = keyHit(kKeyEnter) != 0;
   in.escape = keyHit(kKeyEscape) != 0;
   in.click = mouseHit(kMouseLeft) != 0;
+  in.tab = keyHit(kKeyTab) != 0;
   in.pointerX = mouseX();
   in.pointerY = mouseY();
   in.pointerMoved = lastX >= 0 && (in.pointerX != lastX || in.pointerY != lastY);
@@ -47,8 +48,9 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
   lastY = in.pointerY;
   if (typing) {
     in.typed = typedCharacter();
-  } else if (keyHit(kKeyQ) != 0) {
-    in.typed = 'q';
+  } else {
+    in.watch = keyHit(kKeyW) != 0;
+    if (keyHit(kKeyQ) != 0) in.typed = 'q';
   }
   return in;
 }

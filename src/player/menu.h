@@ -16,11 +16,12 @@ namespace bf {
 struct MenuInput {
   int up = 0, down = 0, left = 0, right = 0;  // presses of the arrow keys
   bool enter = false, escape = false, click = false;
+  bool tab = false, watch = false;  // Tab (the screen's other part), W (watch the picked row)
   int pointerX = -1, pointerY = -1;  // on the 640x480 screen
   bool pointerMoved = false;         // the pointer moved since the last look
   int typed = 0;                     // a character typed (a code point), 0 when none
   bool any() const {
-    return up || down || left || right || enter || escape || click || pointerMoved || typed;
+    return up || down || left || right || enter || escape || click || tab || watch || pointerMoved || typed;
   }
 };
 

@@ -24,6 +24,7 @@
 #include "game_fixture.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
+#include "entities/ball.h"
 #include "entities/capsule_effects.h"
 #include "player/high_scores.h"
 #include "player/kept_games.h"
@@ -973,6 +974,105 @@ TEST_F(PlayerExtrasTest, AGameWithSoundKeysAPauseAndAPlayAgainReplaysExactly) {
   // A replay keeps no scores.
   EXPECT_EQ(replayedState(journal), recorded);
   EXPECT_EQ(game().seed, 424242);
+}
+
+
+// Escape in play opens the player's menu, which the program shows outside the
+// game's journaled input: the visit is a pause (the game stands still), and
+// only the choice is journaled. Each choice does what it says (a score that
+// makes the table is entered first, then the game-over screen's own menu
+// answers), and a replay, which shows no menu, ends in the same state.
+TEST_F(PlayerExtrasTest, AMenuVisitIsAPauseAndOnlyItsChoiceIsJournaled) {
+  struct Case {
+    const char* name;
+    int choice;       // what the player picks in the menu in play
+    int score;        // the score when Escape is pressed
+    int endsAfter;    // frames after the Escape's frame until the game ends, -1: it goes on
+    bool playsAgain;  // a new game follows
+  };
+  const Case cases[] = {
+      {"resume", kMenuChoiceCarryOn, 800, -1, false},
+      {"leave without points", kMenuChoiceLeave, 0, 0, false},
+      {"leave with a table score", kMenuChoiceLeave, 800, 2, false},
+      {"a new game without points", kMenuChoiceNextGame, 0, 0, true},
+      {"a new game after the name", kMenuChoiceNextGame, 800, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetGame();
+    headless = installHeadlessServices(13);
+    const std::string journal = (folder / (std::string(c.name) + ".rec")).string();
+    GameRecording recording;
+    std::string error;
+    ASSERT_TRUE(recording.start(journal, 9, JournalPlayerKind::Person, error)) << error;
+    extras = PlayerExtras{};
+    const std::string scores = (folder / (std::string("scores-") + c.name)).string();
+    extras.scoresPath = scores;
+    extras.defaultName = "kim";
+    std::vector<PlayerExtras::MenuPlace> visits;
+    int pausedInMenu = -1;
+    extras.openMenu = [&](PlayerExtras::MenuPlace place) {
+      visits.push_back(place);
+      if (place == PlayerExtras::MenuPlace::InPlay) pausedInMenu = game().paused;
+      // The game-over screen's menu goes on the way the player chose in play.
+      if (place == PlayerExtras::MenuPlace::GameOver)
+        return c.choice == kMenuChoiceNextGame ? kMenuChoiceNextGame : kMenuChoiceLeave;
+      return c.choice;
+    };
+    RunOptions options;
+    options.seed = 9;
+    options.maxFrames = 30;
+    const int escapeAt = 8;
+    int frame = 0, endedAt = -1;
+    bool playsAgain = false;
+    float ballY = 0.0f;
+    auto firstBallY = [] {
+      auto balls = game().ballList.enumerator();
+      const auto ball = balls.hasNext() ? balls.nextObject() : nullptr;
+      return ball ? static_cast<const Ball&>(*ball).y : 0.0f;
+    };
+    options.afterFrame = [&]() {
+      GameState& g = game();
+      recording.frameEnd();
+      ++frame;
+      if (g.exitFrameLoop == 1) {
+        endedAt = frame;
+        playsAgain = extras.playAgain();
+        return false;
+      }
+      if (frame == 3) headless.input->click(kMouseLeft);  // the serve
+      if (frame == escapeAt - 1) {
+        g.score = c.score;
+        headless.input->pressKey(kKeyEscape);
+        ballY = firstBallY();
+      }
+      if (frame == escapeAt && c.endsAfter < 0) {
+        EXPECT_EQ(g.paused, 0) << "play goes on";
+        EXPECT_GT(g.lives, 0);
+        EXPECT_LT(std::abs(firstBallY() - ballY), 20.0f) << "the ball goes on from where it stood";
+      }
+      if (frame == escapeAt + 1 && c.endsAfter > 0) {
+        EXPECT_TRUE(extras.keysTaken()) << "the name comes first";
+        headless.input->pressKey(kKeyEnter);
+      }
+      return true;
+    };
+    EXPECT_EQ(runGame(options), 0);
+    ASSERT_TRUE(recording.finish(error)) << error;
+    ASSERT_FALSE(visits.empty());
+    EXPECT_EQ(visits[0], PlayerExtras::MenuPlace::InPlay);
+    EXPECT_EQ(pausedInMenu, 1) << "the menu is a pause";
+    EXPECT_EQ(visits.size(), c.endsAfter > 0 ? 2u : 1u);
+    EXPECT_EQ(endedAt, c.endsAfter < 0 ? -1 : escapeAt + c.endsAfter);
+    EXPECT_EQ(playsAgain, c.playsAgain);
+    const auto& rows = readScores(scores).table.entries();
+    EXPECT_EQ(rows.size(), c.endsAfter > 0 ? 1u : 0u);
+    const std::string recorded = stateDumpJson(frame);
+    // The replay shows no menu: the journal answers with the recorded choices.
+    extras = PlayerExtras{};
+    const std::string replayed = replayedState(journal);
+    EXPECT_TRUE(replayed == recorded) << "the replay ended in another state";
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ bool runFrame() {
   // Escape, a closed window or a stop signal in play may end the game first,
   // so that a score worth keeping reaches the table before leaving; the
   // next one leaves. A stop signal stays, so it leaves in the next frame.
-  const bool escape = keyHit(kKeyEscape) != 0;
+  const bool escape = keyHit(kKeyEscape) != 0 || playerHooks().menuAsked();
   const bool quit = !escape && appQuitRequested();
   if (escape && g.lives > 0) {
     switch (playerHooks().escapeInPlay()) {

@@ -34,6 +34,9 @@ class PlayerHooks {
   virtual void drawPause() {}
   // After the HUD's texts of a playing frame (a label in its corner).
   virtual void drawHudCorner() {}
+  // True when the player asked for the menu another way than Escape (a click
+  // on the paused screen): the frame takes it as Escape.
+  virtual bool menuAsked() { return false; }
   // Escape in play: leave at once, end on the game-over screen to show
   // something first (a score that makes the table), or go on playing.
   virtual EscapeOutcome escapeInPlay() { return EscapeOutcome::Leave; }

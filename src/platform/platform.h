@@ -154,10 +154,11 @@ constexpr int kFactScreenSwitched = 6;
 // The window closed (or a stop signal came) in play with a score that makes the
 // high-score table (from the player's file).
 constexpr int kFactCloseToTable = 5;
-// Escape in play opens the player's menu (1) or does what it did before
-// there was one (0). The menu is drawn and read outside the game's journaled
-// input; only what the player chose in it is journaled, as the next fact.
-constexpr int kFactMenuOpens = 7;
+// Asked as a game starts: the game has the player's menu (1) or plays as
+// games did before there was one (0): Escape leaves or shows the table, and
+// the game-over table takes the keys itself. The menu is drawn and read
+// outside the game's journaled input; only what was chosen in it is journaled.
+constexpr int kFactMenuGame = 7;
 // What the player chose in that menu, and on the game-over screen (kMenuChoice*).
 constexpr int kFactMenuChoice = 8;
 constexpr int kFactGameOverChoice = 9;

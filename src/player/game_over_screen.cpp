@@ -66,6 +66,8 @@ void PlayerExtras::drawDailyLabel(float y) {
 }
 
 void PlayerExtras::drawPause() {
+  // The way to the menu for a player with the mouse alone.
+  if (menuGame && !helpShown) drawCentredOnPlate("Escape or a click: the menu", 304.0f);
   drawSeedLine();
   drawDailyLabel(464.0f);
 }
@@ -196,9 +198,8 @@ EscapeOutcome PlayerExtras::leaveOrTable() {
 
 EscapeOutcome PlayerExtras::escapeInPlay() {
   GameState& g = game();
-  // Journaled, like the choice: a replay pauses and goes on exactly as the
-  // recorded game did, and a journal from before the menu leaves as it did.
-  if (outsideFact(kFactMenuOpens, openMenu ? 1 : 0) == 0) return leaveOrTable();
+  // A game from before the menu leaves as it did.
+  if (!menuGame) return leaveOrTable();
   // The menu is a pause: the music and the effect timers stop while it shows.
   if (g.paused == 0) togglePause();
   const int choice = outsideFact(kFactMenuChoice, openMenu ? openMenu(MenuPlace::InPlay) : kMenuChoiceCarryOn);
@@ -219,8 +220,15 @@ EscapeOutcome PlayerExtras::escapeInPlay() {
   return EscapeOutcome::CarryOn;
 }
 
+bool PlayerExtras::menuAsked() {
+  const GameState& g = game();
+  if (!menuGame || g.paused == 0 || g.lives <= 0 || helpShown) return false;
+  return mouseHit(kMouseLeft) != 0;
+}
+
 bool PlayerExtras::gameOverMenu() {
   GameState& g = game();
+  if (!menuGame) return false;
   const int choice = outsideFact(kFactGameOverChoice, openMenu ? openMenu(MenuPlace::GameOver) : kMenuChoiceNone);
   if (choice == kMenuChoiceNone) return false;
   wantsPlayAgain = choice == kMenuChoiceNextGame;
@@ -260,14 +268,16 @@ void PlayerExtras::screenStep() {
   }
 
   if (stage == Stage::Naming) {
-    // Clicks wait until the name is in.
-    mouseHit(kMouseLeft);
+    // Clicks wait until the name is in; in a game with the menu a click after
+    // the first second keeps the name as Enter does (a player with the mouse alone).
+    const bool click = mouseHit(kMouseLeft) != 0;
+    const bool clickKeeps = menuGame && click && milliseconds() - gameOverStartMs >= kClickGraceMs;
     // Within one frame, Backspace is taken before what was typed.
     for (int n = keyHit(kKeyBackspace); n > 0; --n) dropLastCharacter(name);
     for (int c = typedCharacter(); c != 0; c = typedCharacter())
       if (c >= 0x20 && c != 0x7f && characterCount(name) < kScoreNameLength) appendUtf8(name, c);
     // Enter confirms; leaving the game keeps the entry as typed so far.
-    if (keyHit(kKeyEnter) != 0 || g.exitFrameLoop == 1) confirmName();
+    if (keyHit(kKeyEnter) != 0 || g.exitFrameLoop == 1 || clickKeeps) confirmName();
     return;
   }
 
@@ -292,7 +302,9 @@ void PlayerExtras::drawGameOver() {
     drawCentred("A new high score! Type your name:", kTableY + 16.0f);
     drawCentred(forDisplay(name) + "_", kTableY + 40.0f);
     // Either key keeps the name as it stands; Escape also leaves the game.
-    drawCentred("Enter keeps the name and shows the table", kTableY + 72.0f);
+    drawCentred(menuGame ? "Enter or a click keeps the name, then the menu"
+                         : "Enter keeps the name and shows the table",
+                kTableY + 72.0f);
     drawCentred("Escape keeps the name and leaves", kTableY + 88.0f);
   } else {
     const auto& entries = table.entries();

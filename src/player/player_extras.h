@@ -54,6 +54,7 @@ class PlayerExtras final : public PlayerHooks {
   };
   NextGame nextGame;
   bool nextChosen = false;   // the menu in play chose a next game; the name comes first
+  bool menuGame = false;     // this game has the menu (journaled as the game starts)
   int gameStart = 0;         // the journal's frames before this game began
   std::string keptJournal;   // where this game's journal was kept, "" when it was not
 
@@ -96,6 +97,8 @@ class PlayerExtras final : public PlayerHooks {
   // leaves, a score that makes the table ends the game so the name can be
   // entered, and a second Escape (or Enter after the name) leaves.
   EscapeOutcome escapeInPlay() override;
+  // A click on the paused screen opens the menu too (a player with the mouse alone).
+  bool menuAsked() override;
   // The same for a closed window or a stop signal: a second close leaves with
   // the name as typed; a stop signal leaves in the next frame.
   bool closeEndsGame() override;

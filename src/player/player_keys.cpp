@@ -51,6 +51,9 @@ void PlayerExtras::newGame() {
   keptJournal.clear();
   nextChosen = false;
   if (onNewGame) gameStart = onNewGame();
+  // Journaled (after a journal that begins with this game has begun): a
+  // replay plays its game with the menu or without, as recorded.
+  menuGame = outsideFact(kFactMenuGame, openMenu ? 1 : 0) != 0;
 }
 
 void PlayerExtras::startsAfresh() {

@@ -200,7 +200,7 @@ TEST_F(JournalPerGameTest, EachKeptGameVerifiesAloneWithItsOwnFigures) {
   std::ifstream in(secondJournal);
   std::string head;
   std::getline(in, head);
-  EXPECT_EQ(head, "brickfall-journal 4");
+  EXPECT_EQ(head, "brickfall-journal " + std::to_string(kJournalVersion));
   std::getline(in, head);
   EXPECT_EQ(head, "seed clock");
   std::getline(in, head);

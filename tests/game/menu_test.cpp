@@ -83,8 +83,8 @@ TEST(MenuListTest, InputMovesTheHighlightAndChooses) {
     list.selected = s.startAt;
     const MenuList::Result r = list.step(s.input);
     EXPECT_EQ(r.event, s.event);
-    if (s.event == Event::Chosen || s.event == Event::Changed) EXPECT_EQ(r.id, s.id);
-    if (s.event == Event::Changed) EXPECT_EQ(r.delta, s.delta);
+    EXPECT_EQ(r.id, s.id);
+    EXPECT_EQ(r.delta, s.delta);
     EXPECT_EQ(list.selected, s.selected);
   }
 }

@@ -1035,10 +1035,9 @@ TEST_F(PlayerExtrasTest, AMenuVisitIsAPauseAndOnlyItsChoiceIsJournaled) {
       GameState& g = game();
       recording.frameEnd();
       ++frame;
-      if (g.exitFrameLoop == 1) {
+      if (g.exitFrameLoop == 1 && endedAt < 0) {
         endedAt = frame;
         playsAgain = extras.playAgain();
-        return false;
       }
       if (frame == 3) headless.input->click(kMouseLeft);  // the serve
       if (frame == escapeAt - 1) {
@@ -1065,12 +1064,13 @@ TEST_F(PlayerExtrasTest, AMenuVisitIsAPauseAndOnlyItsChoiceIsJournaled) {
     EXPECT_EQ(visits.size(), c.endsAfter > 0 ? 2u : 1u);
     EXPECT_EQ(endedAt, c.endsAfter < 0 ? -1 : escapeAt + c.endsAfter);
     EXPECT_EQ(playsAgain, c.playsAgain);
-    const auto& rows = readScores(scores).table.entries();
-    EXPECT_EQ(rows.size(), c.endsAfter > 0 ? 1u : 0u);
+    const ScoreFileResult kept = readScores(scores);
+    EXPECT_EQ(kept.table.entries().size(), c.endsAfter > 0 ? 1u : 0u);
     const std::string recorded = stateDumpJson(frame);
     // The replay shows no menu: the journal answers with the recorded choices.
-    extras = PlayerExtras{};
-    const std::string replayed = replayedState(journal);
+    const std::string replayed = replayedState(journal, [&](int frames) {
+      if (frames == escapeAt - 1) game().score = c.score;
+    });
     EXPECT_TRUE(replayed == recorded) << "the replay ended in another state";
   }
 }

@@ -149,7 +149,7 @@ class ReplayInput : public Input {
       return value;
     // Before it, Escape in play left (or showed the table) and the game-over
     // table played again on Enter or a click: the caller's value says so.
-    if ((question == kFactMenuOpens || question == kFactMenuChoice || question == kFactGameOverChoice) &&
+    if ((question == kFactMenuGame || question == kFactMenuChoice || question == kFactGameOverChoice) &&
         player_->journal().version < kJournalVersionMenu)
       return value;
     return player_->answer(Question::Fact, question);

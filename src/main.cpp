@@ -335,10 +335,12 @@ int main(int argc, char** argv) {
   // Only a person's own games enter the high-score table and show what to do
   // first: in a demo, the game the person takes over.
   const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
-  extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  // The game's pace: the command line's assist, else the player's (a replay's is its journal's).
+  const int assist = cli.assist != 0 ? cli.assist : settings.assist;
+  // Only today's daily game enters that day's table (another day's plays, unkept);
+  // an assisted game only the assisted games' table.
+  extras.scoresPath = personPlays ? bf::tableForGame(dailyDate, today, assist) : "";
   extras.dailyDate = dailyDate;
-  // Only today's daily game enters that day's table (another day's plays, unkept).
-  if (cli.daily) extras.scoresPath = personPlays && dailyDate == today ? bf::dailyScoresPath(dailyDate) : "";
   if (cli.daily && personPlays) bf::pruneDailyTables(today);
   extras.showHints = personPlays;
   extras.defaultName = loginName();
@@ -369,16 +371,13 @@ int main(int argc, char** argv) {
   // The viewer's keys and pace when a kept game is watched: under any recorder.
   const bf::WatchSource watchSource{bf::services().input, bf::services().clock, !cli.headless, true};
 
-  // An assisted game: its clock runs slower, under the recorders (journals hold
-  // the slowed readings), and its score goes to the assisted games' table alone
-  // (a daily game's too: it is not a fair daily entry). A replay's is its journal's.
-  const int assist = cli.assist != 0 ? cli.assist : settings.assist;
+  // An assisted game's clock runs slower, under the recorders: journals hold
+  // the slowed readings. A replay shows its journal's assist.
   if (!replaying) {
     bf::installAssistClock();
     bf::setGameAssist(assist);
   }
   extras.assist = replaying ? replay.assist() : assist;
-  if (assist != bf::kNoAssist && !extras.scoresPath.empty()) extras.scoresPath = bf::assistedScoresPath();
 
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.

@@ -19,6 +19,7 @@
 #include "app/verify.h"
 #include "app/watch_session.h"
 #include "game/run.h"
+#include "platform/assist_clock.h"
 #include "platform/audio/sample_file.h"
 #include "platform/audio_backend.h"
 #include "platform/desktop.h"
@@ -133,8 +134,9 @@ std::string loginName() {
   return "Player";
 }
 
-// The table --scores and --watch read: the main one, or a day's daily table.
+// The table --scores and --watch read: the main one, the assisted games', or a day's daily table.
 std::string chosenTablePath(const bf::CommandLine& cli) {
+  if (cli.assisted) return bf::assistedScoresPath();
   if (!cli.daily) return bf::defaultScoresPath();
   return bf::dailyScoresPath(cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate);
 }
@@ -146,8 +148,9 @@ int printScores(const bf::CommandLine& cli) {
   const bf::ScoreFileResult read = bf::readScores(path);
   if (!read.warning.empty()) std::fprintf(stderr, "%s\n", read.warning.c_str());
   const auto& entries = read.table.entries();
-  const std::string title =
-      cli.daily ? "Daily " + (cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate) + ": " : "";
+  const std::string title = cli.assisted ? "Assisted games: "
+                            : cli.daily ? "Daily " + (cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate) + ": "
+                                        : "";
   if (entries.empty()) {
     std::printf("%sNo games in the table yet (%s).\n", title.c_str(),
                 path.empty() ? "no home folder" : bf::shownText(path, bf::kPathShownMax).c_str());
@@ -157,8 +160,10 @@ int printScores(const bf::CommandLine& cli) {
   std::printf("     %s %10s %6s  %-10s  %-20s  %s\n", bf::padRight("Name", bf::kScoreNameLength).c_str(),
               "Score", "Level", "Date", "Seed", "Game");
   // The command that watches a row's game names the same table.
-  const std::string watchDaily =
-      !cli.daily ? "" : cli.dailyDate.empty() ? "--daily " : "--daily " + cli.dailyDate + " ";
+  const std::string watchDaily = cli.assisted ? "--assisted "
+                                 : !cli.daily ? ""
+                                 : cli.dailyDate.empty() ? "--daily "
+                                                         : "--daily " + cli.dailyDate + " ";
   for (size_t i = 0; i < entries.size(); ++i) {
     const bf::ScoreEntry& e = entries[i];
     const std::string game = e.watchable ? "* " + watchDaily + "--watch " + std::to_string(i + 1)
@@ -341,10 +346,12 @@ int main(int argc, char** argv) {
   // Only a person's own games enter the high-score table and show what to do
   // first: in a demo, the game the person takes over.
   const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
-  extras.scoresPath = personPlays ? bf::defaultScoresPath() : "";
+  // The game's pace: the command line's assist, else the player's (a replay's is its journal's).
+  const int assist = cli.assist != 0 ? cli.assist : settings.assist;
+  // Only today's daily game enters that day's table (another day's plays, unkept);
+  // an assisted game only the assisted games' table.
+  extras.scoresPath = personPlays ? bf::tableForGame(dailyDate, today, assist) : "";
   extras.dailyDate = dailyDate;
-  // Only today's daily game enters that day's table (another day's plays, unkept).
-  if (cli.daily) extras.scoresPath = personPlays && dailyDate == today ? bf::dailyScoresPath(dailyDate) : "";
   if (cli.daily && personPlays) bf::pruneDailyTables(today);
   extras.showHints = personPlays;
   extras.defaultName = loginName();
@@ -389,6 +396,14 @@ int main(int argc, char** argv) {
     s.input = kindInput;
   }
 
+  // An assisted game's clock runs slower, under the recorders: journals hold
+  // the slowed readings. A replay shows its journal's assist.
+  if (!replaying) {
+    bf::installAssistClock();
+    bf::setGameAssist(assist);
+  }
+  extras.assist = replaying ? replay.assist() : assist;
+
   // The recorder wraps the input installed last: a journal of an autoplay
   // game holds the player's answers and replays without it.
   // The --record file holds the whole run, every game in it.
@@ -405,14 +420,14 @@ int main(int argc, char** argv) {
   if (keepGames) keeper.startInMemory(options.seed, bf::JournalPlayerKind::Person, !cli.demo);
   if (keepGames) {
     extras.gameJournal = [&keeper] { return keeper.snapshot(); };
-    extras.onNewGame = [&keeper, &extras, &cli, &dailyDate, &programAudio] {
+    extras.onNewGame = [&keeper, &extras, &cli, &dailyDate, &programAudio, assist] {
       if (cli.demo && !keeper.keeping() && !extras.scoresPath.empty()) {
         // The game taken over from the demo: its journal starts here, and its
         // pictures and sounds are numbered as in a program that starts with it.
         bf::numberHandlesAfresh(programAudio);
         keeper.begin(std::nullopt);
       }
-      extras.firstOfDay = !dailyDate.empty() && !extras.scoresPath.empty() &&
+      extras.firstOfDay = !dailyDate.empty() && !extras.scoresPath.empty() && assist == bf::kNoAssist &&
                           bf::claimFirstDailyGame(dailyDate);
       return keeper.frames();
     };
@@ -474,6 +489,7 @@ int main(int argc, char** argv) {
     options.beforeFreshGame = [&] {
       prepareNextGame();
       bf::numberHandlesAfresh(programAudio);
+      if (!replaying) bf::setGameAssist(assist);
       if (keepGames) keeper.begin(std::nullopt);
     };
   }

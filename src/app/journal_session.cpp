@@ -5,6 +5,7 @@
 #include "platform/stop_signals.h"
 
 #include "app/state_hash.h"
+#include "platform/assist_clock.h"
 #include "platform/image.h"
 #include "platform/watch.h"
 #include "platform/outside_text.h"
@@ -47,7 +48,7 @@ bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
   player_ = player;
   writer_ = std::make_shared<JournalWriter>();
   writer_->setTextCap(journalCap_);
-  if (!writer_->open(path, seed, player, variableNames(), error)) return false;
+  if (!writer_->open(path, seed, player, variableNames(), error, gameAssist())) return false;
   install();
   return true;
 }
@@ -63,7 +64,7 @@ void GameRecording::startInMemory(std::optional<int64_t> seed, JournalPlayerKind
 }
 
 void GameRecording::begin(std::optional<int64_t> seed) {
-  writer_->openInMemory(seed, player_, variableNames());
+  writer_->openInMemory(seed, player_, variableNames(), gameAssist());
   frames_ = 0;
   toldTooLong_ = false;
   endDigests_.clear();
@@ -115,7 +116,10 @@ void GameReplay::install(bool live) {
   Services& s = services();
   input_ = std::make_shared<ReplayInput>(player_, live ? s.input : nullptr);
   s.input = input_;
-  s.clock = std::make_shared<ReplayClock>(player_, live ? s.clock : nullptr);
+  // An assisted game's pace is its slowed clock's: it is watched at the pace it was played.
+  std::shared_ptr<Clock> pace = live ? s.clock : nullptr;
+  if (pace && journal().assist != kNoAssist) pace = std::make_shared<AssistClock>(pace, journal().assist);
+  s.clock = std::make_shared<ReplayClock>(player_, pace);
 }
 
 std::string GameReplay::differingVariables(const JournalCheck& check) const {

@@ -23,6 +23,7 @@ class GameRecording {
  public:
   // Wraps the installed Input and Clock (the last installed, an autoplayer
   // included) in recorders. False with a one-line reason when `path` cannot be written.
+  // This and begin() write gameAssist() into the journal's header.
   bool start(const std::string& path, std::optional<int64_t> seed, JournalPlayerKind player,
              std::string& error);
   // Wraps them the same way for a journal kept in memory only (a person's
@@ -72,8 +73,11 @@ class GameReplay {
   // Each game played again in it starts afresh (see journal.h).
   bool freshGames() const { return journal().version >= kJournalVersionFreshGames; }
   int recordedFrames() const { return int(player_->journal().frameCount); }
+  // The recorded game's pace, percent of the real clock's.
+  int assist() const { return journal().assist; }
   // Puts the replaying Input and Clock in place of the installed ones. With
-  // `live`, the installed ones stay behind them to keep a window responsive and paced.
+  // `live`, the installed ones stay behind them to keep a window responsive and
+  // paced (an assisted game at its own slower pace).
   void install(bool live);
   // After each frame: checks the questions and the state hash. False ends the
   // run: the replay diverged, or the viewer stopped it (closed the window,

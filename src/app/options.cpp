@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/assist_clock.h"
 #include "platform/outside_text.h"
 #include "player/kept_games.h"
 
@@ -100,6 +101,17 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!flag(out.help)) return false;
     } else if (name == "--version") {
       if (!flag(out.version)) return false;
+    } else if (name == "--assisted") {
+      if (!flag(out.assisted)) return false;
+    } else if (name == "--assist") {
+      long long percent = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, false, 0, 999, percent) || !validAssist(int(percent))) {
+        error = "brickfall: bad value for --assist: " + quotedText(text) +
+                " (the game's speed in percent: 100, 90, 80, 70 or 60)";
+        return false;
+      }
+      out.assist = int(percent);
     } else if (name == "--seed") {
       long long seed = 0;
       if (!value(text)) return false;
@@ -194,12 +206,22 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.highScores, out.demo, "--high-scores", "--demo"},
       {out.highScores, out.headless, "--high-scores", "--headless"},
       {out.highScores, out.scores, "--high-scores", "--scores"},
+      // A journal brings the pace its game was played at.
+      {!out.replay.empty(), out.assist != 0, "--replay", "--assist"},
+      {!out.verify.empty(), out.assist != 0, "--verify", "--assist"},
+      {out.watch != 0, out.assist != 0, "--watch", "--assist"},
+      {out.scores, out.assist != 0, "--scores", "--assist"},
+      {out.daily, out.assisted, "--daily", "--assisted"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
       error = std::string("brickfall: ") + clash.secondName + " cannot be used with " + clash.firstName;
       return false;
     }
+  }
+  if (out.assisted && !out.scores && out.watch == 0) {
+    error = "brickfall: --assisted names the table of assisted games: use it with --scores or --watch N";
+    return false;
   }
   return true;
 }
@@ -235,6 +257,10 @@ const char* usageText() {
          "                      in the game's menu\n"
          "  --verify FILE       replay the journal FILE headless and check every state hash;\n"
          "                      prints one line, exit code 0 only when all matched\n"
+         "  --assist N          play at N percent of the game's speed (100, 90, 80, 70 or 60;\n"
+         "                      else the settings' assist); an assisted game's score goes to\n"
+         "                      a table of assisted games only\n"
+         "  --assisted          with --scores or --watch, the table of assisted games\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --timings           print the start-up phases and the frame costs to stderr\n"
          "  --help              show this text\n"

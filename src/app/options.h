@@ -30,6 +30,8 @@ struct CommandLine {
   std::string dailyDate;   // with --daily: the day (YYYY-MM-DD), "" for today (UTC)
   int watch = 0;           // the table row to watch (1..10), 0 for none
   std::string verify;      // journal to verify headless
+  int assist = 0;          // the game's pace for this run (100, 90, 80, 70 or 60), 0: the settings'
+  bool assisted = false;   // with --scores and --watch: the table of assisted games
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

@@ -90,10 +90,13 @@ int verifyJournal(const std::string& path) {
       games > 1 ? ", the last of " + std::to_string(games) + " games in the journal (from frame " +
                       std::to_string(gameStartFrame + 1) + ")"
                 : "";
-  std::printf("%s: seed %lld, %d frames, score %d, level %d, lives lost %d, %s%s, %s\n",
+  // An assisted game's clock ran slower: its figures are not a plain game's.
+  const std::string assist =
+      journal.assist != kNoAssist ? ", assist " + std::to_string(journal.assist) + " %" : "";
+  std::printf("%s: seed %lld, %d frames, score %d, level %d, lives lost %d, %s%s%s, %s\n",
               shownText(path, kPathShownMax).c_str(), static_cast<long long>(g.seed),
               replay.frames() - gameStartFrame, g.score, g.level, livesLost,
-              whoPlayed(journal.player).c_str(), which.c_str(),
+              whoPlayed(journal.player).c_str(), assist.c_str(), which.c_str(),
               shownText(outcome, kMessageShownMax).c_str());
   installPlayerHooks(nullptr);
   return verified ? 0 : 1;

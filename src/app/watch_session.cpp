@@ -74,6 +74,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     watched.settings = person.settings;
     watched.defaultName = person.defaultName;
     watched.dailyDate = request.dailyDate;
+    watched.assist = replay.assist();
     installPlayerHooks(&watched);
 
     const int total = replay.recordedFrames();

@@ -72,8 +72,18 @@ void PlayerExtras::drawPause() {
   drawDailyLabel(464.0f);
 }
 
-// Below the force text, with its plate clear of it.
-void PlayerExtras::drawHudCorner() { drawDailyLabel(32.0f); }
+void PlayerExtras::drawAssistLabel(float y) {
+  if (assist == 100) return;
+  const std::string label = "Assist " + std::to_string(assist) + " %";
+  drawTextOnPlate(label, float(636 - 8 * int(label.size())), y);
+}
+
+// Below the force text, with its plate clear of it; the assist below the
+// daily label, one plate's height and a gap lower.
+void PlayerExtras::drawHudCorner() {
+  drawDailyLabel(32.0f);
+  drawAssistLabel(dailyDate.empty() ? 32.0f : 54.0f);
+}
 
 void PlayerExtras::enterTable() {
   // Journaled: a replay's table takes the keys exactly when the recorded one did.

@@ -332,6 +332,12 @@ std::string defaultScoresPath() {
   return "";
 }
 
+std::string assistedScoresPath() {
+  const std::string main = defaultScoresPath();
+  if (main.empty()) return "";
+  return (fs::path(main).parent_path() / "assisted" / "scores").string();
+}
+
 namespace {
 
 // The version a table's first line names, 0 when it names none.

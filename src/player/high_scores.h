@@ -79,6 +79,9 @@ std::string cleanScoreName(const std::string& name);
 // $XDG_DATA_HOME/brickfall/scores, else ~/.local/share/brickfall/scores;
 // "" when neither a data home nor a home folder is known.
 std::string defaultScoresPath();
+// The table of assisted games (played at a slower pace), its own beside the
+// main one: assisted/scores in the same folder; "" when that folder is unknown.
+std::string assistedScoresPath();
 
 // How long a save waits for another game holding the table's lock, at most.
 constexpr int kScoreLockWaitMs = 3000;

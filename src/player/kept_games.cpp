@@ -302,4 +302,10 @@ bool claimFirstDailyGame(const std::string& date) {
   return true;
 }
 
+std::string tableForGame(const std::string& dailyDate, const std::string& today, int assist) {
+  if (!dailyDate.empty() && dailyDate != today) return "";
+  if (assist != 100) return assistedScoresPath();
+  return dailyDate.empty() ? defaultScoresPath() : dailyScoresPath(dailyDate);
+}
+
 }  // namespace bf

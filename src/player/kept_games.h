@@ -67,4 +67,11 @@ void pruneDailyTables(const std::string& today);
 // table remembers it); false afterwards, and when nothing can be kept.
 bool claimFirstDailyGame(const std::string& date);
 
+// The table a person's game enters. Another day's daily game (`dailyDate` not
+// `today`) enters none (""). An assisted game (`assist` below 100) enters the
+// assisted games' table alone, today's daily game too: it is no fair daily
+// entry. Otherwise today's daily game enters that day's table, and any other
+// game the main table.
+std::string tableForGame(const std::string& dailyDate, const std::string& today, int assist);
+
 }  // namespace bf

@@ -29,6 +29,7 @@ class PlayerExtras final : public PlayerHooks {
   bool showHints = false;    // a person's game: what to do first is shown until done
   std::string dailyDate;     // the daily game's date (YYYY-MM-DD), "" for other games
   bool firstOfDay = false;   // this game is the player's first daily game of its day
+  int assist = 100;          // the game's pace in percent; below 100 the HUD says "Assist N %"
 
   // What the program lends for keeping and watching games (each may be empty).
   // What writes the run's journal so far, ending with the last whole frame
@@ -110,7 +111,8 @@ class PlayerExtras final : public PlayerHooks {
   // (and "Daily <date>" in the bottom-right one for the daily game), each on
   // its plate.
   void drawPause() override;
-  // "Daily <date>" under the level and force in the daily game, on its plate.
+  // "Daily <date>" under the level and force in the daily game, and "Assist
+  // N %" in an assisted game (under the daily label when there is one), each on its plate.
   void drawHudCorner() override;
   // While a name is typed, the letter keys belong to it.
   bool keysTaken() const override { return stage == Stage::Naming; }
@@ -152,6 +154,7 @@ class PlayerExtras final : public PlayerHooks {
   // Escape's way out of a game, without the menu.
   EscapeOutcome leaveOrTable();
   void drawDailyLabel(float y);
+  void drawAssistLabel(float y);
   int notesShown_ = 0;                 // notes shown so far (a key's note tells keysStep it came)
   int pointerX_ = -1, pointerY_ = -1;  // where the pointer was in the last table frame
   bool savePending_ = false;           // the entry confirmed waits for the table's lock

@@ -11,8 +11,9 @@
 namespace bf {
 namespace {
 
-constexpr const char* kHeader = "brickfall settings 2";
+constexpr const char* kHeader = "brickfall settings 3";
 constexpr const char* kHeaderVersion1 = "brickfall settings 1";
+constexpr const char* kHeaderVersion2 = "brickfall settings 2";
 // A settings file is a dozen short lines; anything much larger is not ours.
 constexpr size_t kMaxSettingsBytes = 4096;
 
@@ -39,6 +40,7 @@ struct Number {
   int Settings::*field;
   int least;
   int most;
+  int step = 1;  // the value is a multiple of it
 };
 constexpr Number kNumbers[] = {
     {"volume", &Settings::volume, 0, 100},
@@ -46,19 +48,21 @@ constexpr Number kNumbers[] = {
     {"effects-volume", &Settings::effectsVolume, 0, 100},
     {"mouse-sensitivity", &Settings::mouseSensitivity, 25, 400},
     {"paddle-speed", &Settings::paddleSpeed, 50, 200},
+    {"assist", &Settings::assist, 60, 100, 10},
 };
 
 // The lines in the order they are written.
 constexpr const char* kOrder[] = {"music",          "effects",           "volume",
                                   "screen",         "music-volume",      "effects-volume",
                                   "mouse-sensitivity", "mouse-mode",     "paddle-speed",
-                                  "reduce-flashing", "capsule-marks",    "high-contrast-hud"};
+                                  "reduce-flashing", "capsule-marks",    "high-contrast-hud",
+                                  "assist"};
 
-bool readNumber(const std::string& value, int least, int most, int& number) {
+bool readNumber(const std::string& value, int least, int most, int step, int& number) {
   if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
     return false;
   const int read = std::atoi(value.c_str());
-  if (read < least || read > most) return false;
+  if (read < least || read > most || read % step != 0) return false;
   number = read;
   return true;
 }
@@ -90,7 +94,8 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader && line != kHeaderVersion1) return fail("not a brickfall settings file");
+      if (line != kHeader && line != kHeaderVersion1 && line != kHeaderVersion2)
+        return fail("not a brickfall settings file");
       continue;
     }
     if (line.empty()) continue;
@@ -105,7 +110,7 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
       }
     }
     for (const Number& n : kNumbers)
-      if (key == n.key && readNumber(value, n.least, n.most, read.*n.field)) understood = true;
+      if (key == n.key && readNumber(value, n.least, n.most, n.step, read.*n.field)) understood = true;
     if (!understood) return fail("not understood: " + quotedText(line));
   }
   if (number == 0) return fail("empty file");

@@ -2,7 +2,7 @@
 // volumes, full screen or window, how the mouse and keys move the paddle, and
 // a few comfort choices. Kept in a small versioned text file:
 //
-//   brickfall settings 2
+//   brickfall settings 3
 //   music on                 (or off)
 //   effects on               (or off)
 //   volume 70                (the master volume, 0..100, in steps of 10)
@@ -15,10 +15,11 @@
 //   reduce-flashing off      (or on)
 //   capsule-marks off        (or on)
 //   high-contrast-hud off    (or on)
+//   assist 100               (the game's pace, percent: 100, 90, 80, 70 or 60)
 //
-// Version 2 writes every line; a version 1 file (the first four lines) is
-// still read, and any line missing from a file keeps its default. The
-// defaults are the game as it always played.
+// Version 3 writes every line; version 1 (the first four lines) and 2 (all
+// but the assist) files are still read, and any line missing from a file keeps
+// its default. The defaults are the game as it always played.
 #pragma once
 
 #include <string>
@@ -41,6 +42,8 @@ struct Settings {
   bool reduceFlashing = false;
   bool capsuleMarks = false;
   bool highContrastHud = false;
+  // The game's clock runs at this percent of the real one (see platform/assist_clock.h).
+  int assist = 100;
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {

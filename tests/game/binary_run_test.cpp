@@ -191,6 +191,55 @@ TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
   fs::remove_all(dir);
 }
 
+// A game played at 80 % of the game's speed: its journal holds the slowed
+// clock and says "assist 80" (version 5), replays headless to the same state
+// with no --assist given, and --verify names the assist. The slowed clock is
+// what makes it another game than the plain one on the same seed.
+TEST(BinaryRun, AnAssistedGameReplaysAndVerifiesExactlyAndItsJournalSaysItsAssist) {
+  const fs::path dir = fs::temp_directory_path() / ("brickfall-binary-assist-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string journal = (dir / "a80.rec").string();
+  const std::string played = (dir / "played.json").string(), replayed = (dir / "replayed.json").string(),
+                    plain = (dir / "plain.json").string();
+  const Outcome run = runBrickfall("--autoplay --seed 3 --assist 80 --frames 900 --record '" + journal +
+                                   "' --dump-state '" + played + "'");
+  ASSERT_EQ(run.code, 0) << run.output;
+  std::ifstream in(journal);
+  std::string head[4];
+  for (std::string& line : head) std::getline(in, line);
+  EXPECT_EQ(head[0], "brickfall-journal 5");
+  EXPECT_EQ(head[3], "assist 80");
+  // Each frame's clock steps are 80 % of the plain game's 13 ms.
+  std::string frame;
+  std::getline(in, frame);
+  std::getline(in, frame);
+  EXPECT_NE(frame.find(" t+10 "), std::string::npos) << frame;
+
+  const Outcome replay = runBrickfall("--replay '" + journal + "' --dump-state '" + replayed + "'");
+  EXPECT_EQ(replay.code, 0) << replay.output;
+  auto read = [](const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  EXPECT_FALSE(read(played).empty());
+  EXPECT_EQ(read(played), read(replayed));
+  const Outcome verified = runBrickfall("--verify '" + journal + "'");
+  EXPECT_EQ(verified.code, 0) << verified.output;
+  EXPECT_NE(verified.output.find(", 900 frames, "), std::string::npos) << verified.output;
+  EXPECT_NE(verified.output.find("played by the built-in player, assist 80 %, every state hash matched (900)"),
+            std::string::npos)
+      << verified.output;
+
+  ASSERT_EQ(runBrickfall("--autoplay --seed 3 --frames 900 --dump-state '" + plain + "'").code, 0);
+  EXPECT_NE(read(plain), read(played));
+  // A replay and a verify bring the journal's own pace.
+  EXPECT_EQ(runBrickfall("--replay '" + journal + "' --assist 80").code, 2);
+  EXPECT_EQ(runBrickfall("--verify '" + journal + "' --assist 60").code, 2);
+  fs::remove_all(dir);
+}
+
 // A journal under a folder whose name holds escape sequences: --verify's line
 // shows its path (and the report of what differed) without them.
 TEST(BinaryRun, VerifyShowsAPathWithControlsSafely) {

@@ -229,7 +229,7 @@ TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
   std::string error;
   ASSERT_TRUE(parseSettings(settingsText(s), back, error)) << error;
   EXPECT_EQ(back, s);
-  for (const char* bad : {"", "brickfall settings 3\n", "brickfall settings 1\nvolume 101\n",
+  for (const char* bad : {"", "brickfall settings 4\n", "brickfall settings 1\nvolume 101\n",
                           "brickfall settings 1\nmusic maybe\n", "brickfall settings 1\nvolume -5\n"}) {
     Settings read = s;
     EXPECT_FALSE(parseSettings(bad, read, error)) << bad;
@@ -238,7 +238,7 @@ TEST(SettingsTest, TextRoundTripsAndADamagedFileGivesTheDefaults) {
 }
 
 // Every field away from its default, alone and all at once, comes back as it
-// went; a version 2 file writes every line.
+// went; a version 3 file writes every line.
 TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
   struct Row {
     const char* name;
@@ -254,8 +254,10 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
       {"reduce flashing", [](Settings& s) { s.reduceFlashing = true; }},
       {"capsule marks", [](Settings& s) { s.capsuleMarks = true; }},
       {"high contrast", [](Settings& s) { s.highContrastHud = true; }},
+      {"slowest assist", [](Settings& s) { s.assist = 60; }},
+      {"slight assist", [](Settings& s) { s.assist = 90; }},
       {"all at once", [](Settings& s) {
-         s = {false, false, 30, false, 70, 20, 150, true, 120, true, true, true};
+         s = {false, false, 30, false, 70, 20, 150, true, 120, true, true, true, 70};
        }},
   };
   for (const Row& row : rows) {
@@ -264,17 +266,18 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
     row.change(s);
     ASSERT_FALSE(s == Settings{});
     const std::string text = settingsText(s);
-    EXPECT_EQ(text.rfind("brickfall settings 2\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_EQ(text.rfind("brickfall settings 3\n", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
     Settings back;
     std::string error;
     ASSERT_TRUE(parseSettings(text, back, error)) << error;
     EXPECT_EQ(back, s);
   }
   EXPECT_EQ(settingsText(Settings{}),
-            "brickfall settings 2\nmusic on\neffects on\nvolume 100\nscreen full\n"
+            "brickfall settings 3\nmusic on\neffects on\nvolume 100\nscreen full\n"
             "music-volume 100\neffects-volume 100\nmouse-sensitivity 100\nmouse-mode absolute\n"
-            "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n");
+            "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n"
+            "assist 100\n");
 }
 
 // Files written before the options: their lines are read, the rest default.
@@ -287,6 +290,8 @@ TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
   Settings partial;
   partial.paddleSpeed = 150;
   partial.relativeMouse = true;
+  Settings assisted;
+  assisted.assist = 80;
   struct Good {
     const char* text;
     Settings expected;
@@ -294,6 +299,8 @@ TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
       {"brickfall settings 1\nmusic off\neffects on\nvolume 60\nscreen window\n", old},
       {"brickfall settings 1\n", Settings{}},
       {"brickfall settings 2\npaddle-speed 150\nmouse-mode relative\n", partial},
+      {"brickfall settings 3\npaddle-speed 150\nmouse-mode relative\n", partial},
+      {"brickfall settings 3\nassist 80\n", assisted},
   };
   for (const Good& good : goods) {
     SCOPED_TRACE(good.text);
@@ -305,7 +312,8 @@ TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
   for (const char* bad : {"music-volume 110", "effects-volume -10", "effects-volume ten",
                           "mouse-sensitivity 24", "mouse-sensitivity 401", "mouse-mode sideways",
                           "paddle-speed 49", "paddle-speed 201", "reduce-flashing yes",
-                          "capsule-marks", "high-contrast-hud on off"}) {
+                          "capsule-marks", "high-contrast-hud on off", "assist 75", "assist 50",
+                          "assist 110", "assist 0", "assist slow"}) {
     SCOPED_TRACE(bad);
     Settings read = old;
     std::string error;
@@ -805,6 +813,12 @@ TEST_F(PlayerExtrasTest, NotesHintsAndTheDailyLabelStandOnADarkPlate) {
        [&] { headless.input->pressKey(kKeyPause); }, 1, "Daily 2026-12-17"},
       {"daily label at game over", [&] { extras.dailyDate = "2026-12-17"; }, [] { loseTheLastBall(10); }, 1,
        "Daily 2026-12-17"},
+      {"assist label in play", [&] { extras.assist = 80; }, [] {}, 1, "Assist 80 %"},
+      {"assist label under the daily label", [&] {
+         extras.assist = 60;
+         extras.dailyDate = "2026-12-17";
+       },
+       [] {}, 1, "Assist 60 %"},
       {"seed line paused", [] {}, [&] { headless.input->pressKey(kKeyPause); }, 1, "Seed 3"},
       {"seed line at game over", [] {}, [] { loseTheLastBall(10); }, 1, "Seed 3"},
       {"note at game over", [] {},
@@ -824,6 +838,37 @@ TEST_F(PlayerExtrasTest, NotesHintsAndTheDailyLabelStandOnADarkPlate) {
     c.act();
     for (int i = 0; i < c.frames; ++i) ASSERT_TRUE(runFrame());
     EXPECT_TRUE(standsOnPlate(headless.display->lastFrame(), c.text, kPlateOpacity));
+  }
+
+  // The assist label stands in the HUD's corner like the daily label, and
+  // below it when both show, their plates (20 pixels high) clear of each
+  // other; a plain game shows none.
+  for (const char* daily : {"", "2026-12-17"}) {
+    for (int assist : {100, 70}) {
+      SCOPED_TRACE(std::string("daily '") + daily + "', assist " + std::to_string(assist));
+      resetGame();
+      extras = PlayerExtras{};
+      extras.dailyDate = daily;
+      extras.assist = assist;
+      startFirstLevel(3);
+      ASSERT_TRUE(runFrame());
+      float dailyY = -1.0f, assistY = -1.0f;
+      for (const DrawCall& call : headless.display->lastFrame()) {
+        if (call.kind != DrawCall::Kind::Text) continue;
+        if (call.text.rfind("Daily ", 0) == 0) dailyY = call.y;
+        if (call.text.rfind("Assist", 0) == 0) {
+          EXPECT_EQ(call.text, "Assist 70 %");
+          EXPECT_FLOAT_EQ(call.x + 8.0f * float(call.text.size()), 636.0f);
+          assistY = call.y;
+        }
+      }
+      EXPECT_EQ(assistY < 0.0f, assist == 100);
+      if (assist == 100) continue;
+      EXPECT_GE(assistY, 32.0f);  // below the force text's plate, like the daily label
+      if (*daily) {
+        EXPECT_GE(assistY - dailyY, 20.0f);
+      }
+    }
   }
 
   // The note's plate fades with it.

@@ -157,6 +157,11 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
         << error.message;
     EXPECT_EQ(journal.player, kind);
   }
+  ASSERT_TRUE(parseJournal("brickfall-journal 5\nseed 5\nplayer person\nassist 70\nend 0\n", journal, error))
+      << error.message;
+  EXPECT_EQ(journal.assist, 70);
+  ASSERT_TRUE(parseJournal("brickfall-journal 5\nseed 5\nend 0\n", journal, error)) << error.message;
+  EXPECT_EQ(journal.assist, 100);
 
   struct Case {
     std::string text;
@@ -187,6 +192,15 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
       {"brickfall-journal 4\nseed 5\nplayer\nend 0\n", 3, "needs one value"},
       {"brickfall-journal 4\nseed 5\nplayer person\nplayer person\nend 0\n", 4, "a second player line"},
       {"brickfall-journal 4\nseed 5\nx=1 : 00000000\nplayer person\nend 1\n", 4, "after the first frame"},
+      // The assist line is version 5's, and says one of the paces.
+      {"brickfall-journal 4\nseed 5\nassist 80\nend 0\n", 3, "an assist line in a version 4 journal"},
+      {"brickfall-journal 5\nseed 5\nassist 75\nend 0\n", 3, "one of 100, 90, 80, 70 or 60"},
+      {"brickfall-journal 5\nseed 5\nassist 0x50\nend 0\n", 3, "one of 100, 90, 80, 70 or 60"},
+      {"brickfall-journal 5\nseed 5\nassist\nend 0\n", 3, "one of 100, 90, 80, 70 or 60"},
+      {"brickfall-journal 5\nseed 5\nassist 80 80\nend 0\n", 3, "one of 100, 90, 80, 70 or 60"},
+      {"brickfall-journal 5\nseed 5\nassist 80\nassist 80\nend 0\n", 4, "a second assist line"},
+      {"brickfall-journal 5\nseed 5\nx=1 : 00000000\nassist 80\nend 1\n", 4, "after the first frame"},
+      {"brickfall-journal 6\nseed 5\nend 0\n", 1, "newer than this brickfall reads (5)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -385,6 +399,51 @@ TEST(Journal, TheWriterKeepsOnlyJournalsTheReaderTakes) {
     EXPECT_EQ(journal.answerCount, uint64_t(c.shortFrames + c.answersInFrame));
     // The writer goes on after a snapshot, and its finished journal reads too.
     EXPECT_TRUE(writer.finish(c.shortFrames + 1, error)) << error;
+  }
+}
+
+// An assisted game's journal says its assist in a version 5 header; a plain
+// game's is a version 4 journal as before, which builds before the assist read.
+TEST(Journal, OnlyAnAssistedGamesJournalHasAnAssistLineAndVersionFive) {
+  struct Case {
+    int assist;
+    const char* head;
+  };
+  const Case cases[] = {
+      {100, "brickfall-journal 4\nseed 3\nplayer built-in\nvariables a\n"},
+      {80, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 80\nvariables a\n"},
+      {60, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 60\nvariables a\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assist);
+    const fs::path path =
+        fs::temp_directory_path() / ("brickfall-assist-" + std::to_string(getpid()) + ".rec");
+    JournalWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path.string(), 3, JournalPlayerKind::BuiltIn, {"a"}, error, c.assist)) << error;
+    writer.answer(clock(1000));
+    writer.endFrame(7);
+    writer.check({1});
+    ASSERT_TRUE(writer.finish(1, error)) << error;
+    const std::string text = readText(path);
+    fs::remove(path);
+    EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
+    Journal journal;
+    JournalError why;
+    ASSERT_TRUE(parseJournal(text, journal, why)) << why.message;
+    EXPECT_EQ(journal.assist, c.assist);
+    EXPECT_EQ(journal.frameCount, 1u);
+    // Kept in memory (a person's game) the same.
+    writer.openInMemory(3, JournalPlayerKind::BuiltIn, {"a"}, c.assist);
+    writer.endFrame(7);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writer.snapshot(1, {1})(file));
+    std::string kept(size_t(std::ftell(file)), '\0');
+    std::rewind(file);
+    ASSERT_EQ(std::fread(kept.data(), 1, kept.size(), file), kept.size());
+    std::fclose(file);
+    EXPECT_EQ(kept.rfind(c.head, 0), 0u) << kept;
   }
 }
 

@@ -79,6 +79,22 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--daily=0000-01-01 --scores", "0000-01-01"},
       {"--daily 2026-02-30 --watch 1", "2026-02-30"},
       {"--watch 1 --daily 1969-12-31", "1969-12-31"},
+      // The assist is one of five paces, and a journal brings its own.
+      {"--assist 75", "'75'"},
+      {"--assist 50", "'50'"},
+      {"--assist 110", "'110'"},
+      {"--assist 0", "'0'"},
+      {"--assist -80", "'-80'"},
+      {"--assist 80%", "'80%'"},
+      {"--assist", "--assist"},
+      {"--assist 80 --replay game.rec", "--assist cannot be used with --replay"},
+      {"--verify game.rec --assist 60", "--assist cannot be used with --verify"},
+      {"--watch 1 --assist 90", "--assist cannot be used with --watch"},
+      {"--scores --assist 90", "--assist cannot be used with --scores"},
+      {"--assisted", "--assisted"},
+      {"--assist 80 --assisted", "--assisted"},
+      {"--assisted=yes --scores", "--assisted takes no value"},
+      {"--scores --daily --assisted", "--assisted cannot be used with --daily"},
   };
   std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {
@@ -111,12 +127,14 @@ TEST(CommandLine, ScoresHintTheCommandThatWatchesTheSameTable) {
   keepTable(home / "brickfall");
   keepTable(home / "brickfall/daily/2026-12-15");
   keepTable(home / "brickfall/daily" / today);
+  keepTable(home / "brickfall/assisted");
   struct Case {
     const char* args;
     const char* hint;
   };
   for (const Case& c : {Case{"--scores", "* --watch 1"}, Case{"--scores --daily 2026-12-15", "* --daily 2026-12-15 --watch 1"},
-                        Case{"--scores --daily", "* --daily --watch 1"}}) {
+                        Case{"--scores --daily", "* --daily --watch 1"},
+                        Case{"--scores --assisted", "* --assisted --watch 1"}}) {
     const Result r = run(c.args, "XDG_DATA_HOME='" + home.string() + "'");
     EXPECT_EQ(r.code, 0) << c.args << ": " << r.output;
     EXPECT_NE(r.output.find(std::string(c.hint) + "\n"), std::string::npos) << c.args << ": " << r.output;
@@ -144,7 +162,7 @@ TEST(CommandLine, LongOrStrangeArgumentsAreQuotedShort) {
 
 TEST(CommandLine, GoodNumbersAreAccepted) {
   for (const char* args : {"--seed -42", "--seed 0", "--seed=-9223372036854775808", "--frames 0",
-                           "--frames=2"}) {
+                           "--frames=2", "--assist 60", "--assist=90", "--assist 100"}) {
     const Result r = run(std::string("--headless --frames 0 ") + args);
     EXPECT_EQ(r.code, 0) << args << ": " << r.output;
   }

@@ -216,6 +216,7 @@ class Parser {
     const std::string_view head = words[0];
     if (head == "seed") return parseSeed(words);
     if (head == "player") return parsePlayer(words);
+    if (head == "assist") return parseAssist(words);
     if (head == "variables") return parseVariables(words);
     if (head == "check") {
       kind = LineKind::Check;
@@ -260,6 +261,19 @@ class Parser {
       out_.player = JournalPlayerKind::BuiltIn;
     else
       return reason("unknown player " + quotedText(words[1]));
+    return true;
+  }
+
+  bool parseAssist(const std::vector<std::string_view>& words) {
+    if (out_.version < kJournalVersionAssist)
+      return reason("an assist line in a version " + std::to_string(out_.version) + " journal");
+    if (seenAssist_) return reason("a second assist line");
+    if (frames_ > 0) return reason("the assist line comes after the first frame");
+    int percent = 0;
+    if (words.size() != 2 || !parseNumber(words[1], percent) || !validAssist(percent))
+      return reason("the assist line needs one of 100, 90, 80, 70 or 60");
+    seenAssist_ = true;
+    out_.assist = percent;
     return true;
   }
 
@@ -385,6 +399,7 @@ class Parser {
   const bool checked_;
   bool seenSeed_ = false;
   bool seenPlayer_ = false;
+  bool seenAssist_ = false;
   bool ended_ = false;
   int32_t clock_ = 0;
   size_t frames_ = 0, checks_ = 0;
@@ -596,22 +611,25 @@ const char* journalPlayerName(JournalPlayerKind kind) {
 
 bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
                          JournalPlayerKind player, const std::vector<std::string>& variables,
-                         std::string& error) {
+                         std::string& error, int assist) {
   // Find out now, not after the game, that the file cannot be written.
   if (!writeJournalText(path, "", error)) return false;
-  openInMemory(seed, player, variables);
+  openInMemory(seed, player, variables, assist);
   path_ = path;
   return true;
 }
 
 void JournalWriter::openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
-                                 const std::vector<std::string>& variables) {
+                                 const std::vector<std::string>& variables, int assist) {
   const uint64_t cap = textCap_;
   *this = JournalWriter{};
   textCap_ = cap;
+  // The assist line only for an assisted game.
+  const bool assisted = assist != kNoAssist;
   addLine(std::string(kMagic) + ' ' + std::to_string(kJournalVersion));
   addLine("seed " + (seed ? std::to_string(*seed) : std::string("clock")));
   if (player != JournalPlayerKind::Unknown) addLine(std::string("player ") + journalPlayerName(player));
+  if (assisted) addLine("assist " + std::to_string(assist));
   std::string names = "variables";
   for (const std::string& name : variables) names += ' ' + name;
   addLine(names);

@@ -1,10 +1,12 @@
 // The replay journal: everything the Input and Clock services answered one game,
 // in call order, frame by frame, with the state hash at each frame's end.
 //
-// Versioned, line-oriented text (version 4):
+// Versioned, line-oriented text (version 5):
 //   brickfall-journal 2
 //   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
 //   player person           who played: "person" or "built-in" (version 4; absent before)
+//   assist 80               the game's clock ran at 80 % of the real clock's pace
+//                           (version 5; absent for the plain pace, 100)
 //   variables NAME ...      the names the check lines' digests stand for, in order
 //   FRAME LINE              one per frame: answers, then " : " and the state hash (8 hex digits)
 //   check HEX               every 64th frame and at the end: two hex digits per variable
@@ -24,6 +26,10 @@
 // played again kept the handles of the game before.
 // Version 4 also journals whether a window closed in play (or a stop signal) asks
 // for the name first, as Escape does; before it, the game left at once.
+// Version 5 says the assist of an assisted game. The clock readings are the
+// slowed ones either way, so a replay needs it only to show it and to keep the
+// pace it was played at; a plain game's journal has nothing version 4 lacks and
+// is written as version 4, so builds before the assist read it.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -38,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/assist_clock.h"
 #include "platform/deflated_text.h"
 #include "platform/safe_file.h"
 
@@ -82,6 +89,8 @@ struct JournalCheck {
 };
 
 constexpr int kJournalVersion = 5;
+// The first version with an assist line.
+constexpr int kJournalVersionAssist = 5;
 // The first version whose games each start afresh (see above).
 constexpr int kJournalVersionFreshGames = 4;
 
@@ -109,6 +118,7 @@ struct Journal {
   int version = kJournalVersion;
   std::optional<int64_t> seed;          // none: the start-up took the clock's reading
   JournalPlayerKind player = JournalPlayerKind::Unknown;
+  int assist = kNoAssist;               // the game's pace, percent of the real clock's
   std::vector<std::string> variables;   // names of the check digests
   size_t frameCount = 0;
   uint64_t answerCount = 0;             // every frame's answers and the end's
@@ -166,13 +176,14 @@ bool writeJournalText(const std::string& path, const FileContent& text, std::str
 // the text deflated as it grows) and writes the file when the game ends.
 class JournalWriter {
  public:
-  // Opens `path` and writes the header. False with a one-line reason.
+  // Opens `path` and writes the header (an assist line only for an assist
+  // below 100). False with a one-line reason.
   bool open(const std::string& path, std::optional<int64_t> seed, JournalPlayerKind player,
-            const std::vector<std::string>& variables, std::string& error);
+            const std::vector<std::string>& variables, std::string& error, int assist = kNoAssist);
   // Starts a journal kept in memory only (finish() writes nothing); answers
   // given before it is opened are not kept.
   void openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
-                    const std::vector<std::string>& variables);
+                    const std::vector<std::string>& variables, int assist = kNoAssist);
   bool isOpen() const { return open_; }
   // The most text a journal may hold (the reader's bound; tests set less).
   // Kept across openInMemory.

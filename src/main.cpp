@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
   // first: in a demo, the game the person takes over.
   const bool personPlays = !cli.autoplay && !replaying && !cli.headless;
   // The game's pace: the command line's assist, else the player's (a replay's is its journal's).
-  const int assist = cli.assist != 0 ? cli.assist : settings.assist;
+  int assist = cli.assist != 0 ? cli.assist : settings.assist;
   // Only today's daily game enters that day's table (another day's plays, unkept);
   // an assisted game only the assisted games' table.
   extras.scoresPath = personPlays ? bf::tableForGame(dailyDate, today, assist) : "";
@@ -455,6 +455,7 @@ int main(int argc, char** argv) {
     menuServices.mainTable = bf::defaultScoresPath();
     menuServices.today = [] { return bf::utcDate(); };
     menuServices.dailyTable = [] { return bf::dailyScoresPath(bf::utcDate()); };
+    menuServices.assistedTable = bf::assistedScoresPath();
     extras.openMenu = [&](bf::PlayerExtras::MenuPlace place) {
       const bf::MenuStart start = menuOnScores ? bf::MenuStart::HighScores : bf::MenuStart::Main;
       menuOnScores = false;
@@ -467,21 +468,23 @@ int main(int argc, char** argv) {
     const bf::PlayerExtras::NextGame next = extras.nextGame;
     extras.nextGame = {};
     if (!kindInput || !personPlays) return;
+    // The game speed chosen in the menu's options counts from the next game.
+    assist = cli.assist != 0 ? cli.assist : extras.settings.assist;
+    extras.assist = assist;
     if (next.kind == Kind::Same) {
       // The daily game again, else a game of a new seed.
       if (extras.dailyDate.empty()) kindInput->seed.reset();
-      return;
+    } else {
+      extras.dailyDate = next.kind == Kind::Daily ? bf::utcDate() : "";
+      if (!extras.dailyDate.empty()) bf::pruneDailyTables(extras.dailyDate);
+      if (next.kind == Kind::Daily)
+        kindInput->seed = bf::dailySeed(extras.dailyDate);
+      else if (next.kind == Kind::Seed)
+        kindInput->seed = next.seed;
+      else
+        kindInput->seed.reset();
     }
-    const std::string date = next.kind == Kind::Daily ? bf::utcDate() : "";
-    extras.dailyDate = date;
-    extras.scoresPath = date.empty() ? bf::defaultScoresPath() : bf::dailyScoresPath(date);
-    if (!date.empty()) bf::pruneDailyTables(date);
-    if (next.kind == Kind::Daily)
-      kindInput->seed = bf::dailySeed(date);
-    else if (next.kind == Kind::Seed)
-      kindInput->seed = next.seed;
-    else
-      kindInput->seed.reset();
+    extras.scoresPath = bf::tableForGame(extras.dailyDate, bf::utcDate(), assist);
   };
   // Each game played again is a game of its own, with its own journal; a
   // journal from before that replays its games as they were played then.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/draw_state.h"
 #include "platform/platform.h"
@@ -51,10 +53,12 @@ enum OptionId {
   kOptReduceFlashing,
   kOptCapsuleMarks,
   kOptHighContrast,
+  kOptAssist,
   kOptBack,
 };
 
 constexpr int kSensitivities[] = {25, 50, 75, 100, 125, 150, 200, 250, 300, 400};
+constexpr int kAssists[] = {60, 70, 80, 90, 100};
 
 std::string onOff(bool on) { return on ? "on" : "off"; }
 std::string percent(int value) { return std::to_string(value) + " %"; }
@@ -119,6 +123,8 @@ class MenuRun {
   void buildMain();
   void buildOptions();
   void openScores(int tab);
+  // The tables' tabs: each one's label and path.
+  std::vector<std::pair<std::string, std::string>> tables() const;
   // One look at the input for the screen in view.
   void stepMain(const MenuInput& in);
   void stepSeed(const MenuInput& in);
@@ -132,7 +138,8 @@ class MenuRun {
   void drawScores();
   void drawOptions();
   void drawHelpPage();
-  void changeOption(int id, int delta);
+  // `stepping`: Left or Right (else Enter or a click, which go round).
+  void changeOption(int id, int delta, bool stepping = true);
   // Watches row `row` of `table` (kept at `path`); the screen's line says why not.
   void watchRow(ScoreTable& table, const std::string& path, int row);
   void chooseNext(PlayerExtras::NextGame::Kind kind, int64_t seed = 0);
@@ -211,11 +218,13 @@ void MenuRun::buildOptions() {
   add(kOptReduceFlashing, "Reduce flashing", onOff(s.reduceFlashing));
   add(kOptCapsuleMarks, "Capsule marks", onOff(s.capsuleMarks));
   add(kOptHighContrast, "High-contrast HUD", onOff(s.highContrastHud));
+  // Counts from the next game; an assisted game has a table of its own.
+  add(kOptAssist, "Game speed (next game)", percent(s.assist));
   add(kOptBack, "Back", "");
   options_.selected = keep;
 }
 
-void MenuRun::changeOption(int id, int delta) {
+void MenuRun::changeOption(int id, int delta, bool stepping) {
   Settings& s = person_.settings;
   auto volume = [&](int& v) { v = std::clamp(v + 10 * delta, 0, 100); };
   switch (id) {
@@ -234,6 +243,10 @@ void MenuRun::changeOption(int id, int delta) {
     case kOptReduceFlashing: s.reduceFlashing = !s.reduceFlashing; break;
     case kOptCapsuleMarks: s.capsuleMarks = !s.capsuleMarks; break;
     case kOptHighContrast: s.highContrastHud = !s.highContrastHud; break;
+    case kOptAssist:
+      // Enter and a click go round: 100, then slower, then back to 100.
+      s.assist = delta > 0 && s.assist == 60 && !stepping ? 100 : stepAlong(kAssists, s.assist, stepping ? delta : -1);
+      break;
     default: return;
   }
   person_.applyPlayerSettings();
@@ -242,9 +255,18 @@ void MenuRun::changeOption(int id, int delta) {
   buildOptions();
 }
 
+std::vector<std::pair<std::string, std::string>> MenuRun::tables() const {
+  std::vector<std::pair<std::string, std::string>> tabs{{"Main", menu_.mainTable}};
+  if (menu_.dailyTable) tabs.emplace_back("Daily " + (menu_.today ? menu_.today() : std::string()), menu_.dailyTable());
+  if (!menu_.assistedTable.empty()) tabs.emplace_back("Assisted", menu_.assistedTable);
+  return tabs;
+}
+
 void MenuRun::openScores(int tab) {
   tab_ = tab;
-  shownPath_ = tab == 0 ? menu_.mainTable : menu_.dailyTable ? menu_.dailyTable() : "";
+  const std::vector<std::pair<std::string, std::string>> tabs = tables();
+  tab_ = std::clamp(tab, 0, int(tabs.size()) - 1);
+  shownPath_ = tabs[size_t(tab_)].second;
   shownTable_ = ScoreTable{};
   message_.clear();
   if (!shownPath_.empty()) {
@@ -400,12 +422,12 @@ void MenuRun::stepSeed(const MenuInput& in) {
 }
 
 void MenuRun::stepScores(const MenuInput& in) {
-  const int tabs = menu_.dailyTable ? 2 : 1;
+  const int tabs = int(tables().size());
   // The tabs' labels at the top can be clicked too.
   bool clickedTab = false;
-  if (in.click && in.pointerY >= 74 && in.pointerY < 94) {
-    const int tab = in.pointerX < 320 ? 0 : 1;
-    if (tab < tabs && tab != tab_) openScores(tab);
+  if (in.click && in.pointerY >= 74 && in.pointerY < 94 && in.pointerX >= 40 && in.pointerX < 600) {
+    const int tab = std::min(tabs - 1, (in.pointerX - 40) * tabs / 560);
+    if (tab != tab_) openScores(tab);
     clickedTab = true;
   }
   if (in.left != in.right && tabs > 1) openScores((tab_ + (in.right > in.left ? 1 : tabs - 1)) % tabs);
@@ -436,7 +458,7 @@ void MenuRun::stepOptions(const MenuInput& in) {
     screen_ = Screen::Main;
     return;
   }
-  if (r.event == MenuList::Event::Chosen) changeOption(r.id, 1);
+  if (r.event == MenuList::Event::Chosen) changeOption(r.id, 1, false);
   if (r.event == MenuList::Event::Changed) changeOption(r.id, r.delta);
 }
 
@@ -463,7 +485,9 @@ void MenuRun::drawGameOverTable() {
     drawMenuText("Your game is kept with the table: pick its row to watch it", 64.0f, 170, 178, 200);
   drawMenuPanel(12.0f, 92.0f, 200.0f, 352.0f);
   drawMenuPanel(220.0f, 92.0f, 410.0f, 352.0f);
-  const std::string title = person_.dailyDate.empty() ? "High scores" : "Daily " + person_.dailyDate;
+  const std::string title = person_.assist != 100   ? "Assisted games"
+                            : person_.dailyDate.empty() ? "High scores"
+                                                        : "Daily " + person_.dailyDate;
   setColor(255, 220, 80);
   drawText(title, 425.0f - 4.0f * float(title.size()), 100.0f);
   setColor(150, 160, 185);
@@ -514,11 +538,11 @@ void MenuRun::drawSeed() {
 
 void MenuRun::drawScores() {
   drawMenuScreen("High scores", 40.0f, 40.0f, 560.0f, 400.0f);
-  const std::string daily = "Daily " + (menu_.today ? menu_.today() : std::string());
-  const int tabs = menu_.dailyTable ? 2 : 1;
-  for (int t = 0; t < tabs; ++t) {
-    const std::string label = t == 0 ? "Main" : daily;
-    const float x = t == 0 ? 180.0f : 460.0f;
+  const auto tabs = tables();
+  for (int t = 0; t < int(tabs.size()); ++t) {
+    const std::string& label = tabs[size_t(t)].first;
+    // Each tab's label centred in its share of the panel's width.
+    const float x = 40.0f + 560.0f * (float(t) + 0.5f) / float(tabs.size());
     if (t == tab_) drawMenuBar(x - 4.0f * float(label.size()) - 8.0f, 74.0f, 8.0f * float(label.size()) + 16.0f, 20.0f, true);
     setColor(t == tab_ ? 255 : 170, t == tab_ ? 230 : 178, t == tab_ ? 120 : 200);
     drawText(label, x - 4.0f * float(label.size()), 76.0f);
@@ -540,7 +564,7 @@ void MenuRun::drawScores() {
 }
 
 void MenuRun::drawOptions() {
-  drawMenuScreen("Options", 100.0f, 30.0f, 440.0f, 400.0f);
+  drawMenuScreen("Options", 100.0f, 30.0f, 440.0f, 404.0f);
   options_.draw();
   if (!message_.empty()) drawMenuText(shortLine(message_), 436.0f, 255, 170, 120);
   drawMenuHint("\xe2\x86\x91\xe2\x86\x93 choose  \xe2\x86\x90\xe2\x86\x92 or Enter change  Esc back");
@@ -599,7 +623,7 @@ void MenuRun::attract() {
   bool back = false;
   while (!back && menu_.watchDemo && !leaveAsked()) {
     if (menu_.watchDemo()) break;
-    for (int tab = 0; tab < (menu_.dailyTable ? 2 : 1) && !back; ++tab) {
+    for (int tab = 0; tab < int(tables().size()) && !back; ++tab) {
       openScores(tab);
       const int shownAt = milliseconds();
       while (milliseconds() - shownAt < kAttractTableMs) {

@@ -28,6 +28,7 @@ struct MenuServices {
   // there is no home folder).
   std::string mainTable;
   std::function<std::string()> dailyTable;
+  std::string assistedTable;  // the assisted games' table ("" for none)
   std::function<std::string()> today;  // the day's date, YYYY-MM-DD
   bool idleAttract = true;  // a minute without input plays the demo
 };

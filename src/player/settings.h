@@ -2,7 +2,7 @@
 // volumes, full screen or window, how the mouse and keys move the paddle, and
 // a few comfort choices. Kept in a small versioned text file:
 //
-//   brickfall settings 2
+//   brickfall settings 3
 //   music on                 (or off)
 //   effects on               (or off)
 //   volume 70                (the master volume, 0..100, in steps of 10)
@@ -15,10 +15,18 @@
 //   reduce-flashing off      (or on)
 //   capsule-marks off        (or on)
 //   high-contrast-hud off    (or on)
+//   key-pause P              (the six movable keys, by the desktop's key names;
+//   key-magnet G              see platform/key_names.h for the names taken and
+//   key-music M               the keys that cannot be bound)
+//   key-effects S
+//   key-serve Space
+//   key-steer Left Shift     (a Shift stands for both Shifts unless the other is bound)
 //
-// Version 2 writes every line; a version 1 file (the first four lines) is
-// still read, and any line missing from a file keeps its default. The
-// defaults are the game as it always played.
+// Version 3 writes every line; version 1 (the first four lines) and version 2
+// (up to high-contrast-hud) files are still read, and any line missing from a
+// file keeps its default. A key that is unknown, keeps its own meaning, or is
+// bound twice is refused like any bad value. The defaults are the game as it
+// always played.
 #pragma once
 
 #include <string>
@@ -41,12 +49,13 @@ struct Settings {
   bool reduceFlashing = false;
   bool capsuleMarks = false;
   bool highContrastHud = false;
+  KeyBindings keys;
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {
     return {musicOn, effectsOn, volume, musicVolume, effectsVolume};
   }
-  InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed}; }
+  InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed, keys}; }
 };
 
 std::string settingsText(const Settings& settings);

@@ -32,6 +32,8 @@ int gameButton(Uint8 sdlButton) {
 constexpr int kBindingGameKeys[] = {kKeyP, kKeyG, kKeyM, kKeyS, kKeySpace, kKeyAny};
 static_assert(std::size(kBindingGameKeys) == std::size(kKeyBindingLines));
 constexpr int kServeBinding = 4, kSteerBinding = 5;
+static_assert(kKeyBindingLines[kServeBinding].field == &KeyBindings::serve);
+static_assert(kKeyBindingLines[kSteerBinding].field == &KeyBindings::steer);
 
 // The menu directions' keys, in the order of SdlInput's menuDirections_.
 constexpr int kMenuKeys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};

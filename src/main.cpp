@@ -209,6 +209,8 @@ class GameKindInput : public bf::Input {
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
   void setInputOptions(const bf::InputOptions& options) override { inner_->setInputOptions(options); }
+  void setMenuMode(bool on) override { inner_->setMenuMode(on); }
+  std::string takePressedKeyName() override { return inner_->takePressedKeyName(); }
 
  private:
   std::shared_ptr<bf::Input> inner_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/services.h"
 
@@ -38,6 +39,8 @@ class AutoPlayer : public Input {
   int focusLost() override { return wrapped_->focusLost(); }
   // The person's keys and mouse keep their options while the built-in player plays.
   void setInputOptions(const InputOptions& options) override { wrapped_->setInputOptions(options); }
+  void setMenuMode(bool on) override { wrapped_->setMenuMode(on); }
+  std::string takePressedKeyName() override { return wrapped_->takePressedKeyName(); }
 
  private:
   // Where the paddle should be now, whether a ball rests or is held on it, and

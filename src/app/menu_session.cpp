@@ -1,6 +1,7 @@
 #include "app/menu_session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/draw_state.h"
+#include "platform/key_names.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/stop_signals.h"
@@ -54,6 +56,7 @@ enum OptionId {
   kOptCapsuleMarks,
   kOptHighContrast,
   kOptAssist,
+  kOptKeys,
   kOptBack,
 };
 
@@ -117,7 +120,7 @@ class MenuRun {
   int run(MenuStart start);
 
  private:
-  enum class Screen { Main, Seed, Scores, Options, Help };
+  enum class Screen { Main, Seed, Scores, Options, Keys, Help };
   bool gameOver() const { return place_ == PlayerExtras::MenuPlace::GameOver; }
   Input& input() { return *menu_.source.input; }
   void buildMain();
@@ -131,6 +134,9 @@ class MenuRun {
   void stepScores(const MenuInput& in);
   void stepOptions(const MenuInput& in);
   void stepHelp(const MenuInput& in);
+  void stepKeys(const MenuInput& in);
+  void buildKeys();
+  void drawKeys();
   void draw();
   void drawMain();
   void drawGameOverTable();
@@ -153,7 +159,8 @@ class MenuRun {
   const MenuServices& menu_;
   Screen screen_ = Screen::Main;
   int result_ = -2;  // a kMenuChoice* once chosen
-  MenuList main_, options_;
+  MenuList main_, options_, keys_;
+  int capturing_ = -1;  // the binding waiting for its new key, -1 for none
   int lastX_ = -1, lastY_ = -1;
   int openedMs_ = 0, idleSinceMs_ = 0;
   std::string message_;
@@ -220,6 +227,7 @@ void MenuRun::buildOptions() {
   add(kOptHighContrast, "High-contrast HUD", onOff(s.highContrastHud));
   // Counts from the next game; an assisted game has a table of its own.
   add(kOptAssist, "Game speed (next game)", percent(s.assist));
+  add(kOptKeys, "Keys...", "");
   add(kOptBack, "Back", "");
   options_.selected = keep;
 }
@@ -243,6 +251,7 @@ void MenuRun::changeOption(int id, int delta, bool stepping) {
     case kOptReduceFlashing: s.reduceFlashing = !s.reduceFlashing; break;
     case kOptCapsuleMarks: s.capsuleMarks = !s.capsuleMarks; break;
     case kOptHighContrast: s.highContrastHud = !s.highContrastHud; break;
+    case -1: break;  // the keys, changed by their own screen
     case kOptAssist:
       // Enter and a click go round: 100, then slower, then back to 100.
       s.assist = delta > 0 && s.assist == 60 && !stepping ? 100 : stepAlong(kAssists, s.assist, stepping ? delta : -1);
@@ -458,8 +467,88 @@ void MenuRun::stepOptions(const MenuInput& in) {
     screen_ = Screen::Main;
     return;
   }
+  if (r.event == MenuList::Event::Chosen && r.id == kOptKeys) {
+    screen_ = Screen::Keys;
+    message_.clear();
+    buildKeys();
+    keys_.selected = 0;
+    return;
+  }
   if (r.event == MenuList::Event::Chosen) changeOption(r.id, 1, false);
   if (r.event == MenuList::Event::Changed) changeOption(r.id, r.delta);
+}
+
+void MenuRun::buildKeys() {
+  const int keep = keys_.items.empty() ? 0 : keys_.selected;
+  keys_ = MenuList(100.0f, 96.0f, 440.0f, 26.0f);
+  const KeyBindings& keys = person_.settings.keys;
+  for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
+    std::string does = kKeyBindingLines[k].does;
+    does[0] = char(std::toupper(static_cast<unsigned char>(does[0])));
+    keys_.items.push_back({int(k), does, forDisplay(shownKeyName(keys, keys.*kKeyBindingLines[k].field)), 0});
+  }
+  keys_.items.push_back({int(std::size(kKeyBindingLines)), "Default keys", "", 0});
+  keys_.items.push_back({-1, "Back", "", 0});
+  keys_.selected = keep;
+}
+
+void MenuRun::stepKeys(const MenuInput& in) {
+  const int defaults = int(std::size(kKeyBindingLines));
+  if (capturing_ >= 0) {
+    // The next key pressed is the new one; Escape keeps the old.
+    const std::string pressed = takePressedKeyName();
+    if (in.escape) {
+      capturing_ = -1;
+      message_.clear();
+      return;
+    }
+    if (pressed.empty()) return;
+    const std::string name = canonicalKeyName(pressed);
+    KeyBindings keys = person_.settings.keys;
+    keys.*kKeyBindingLines[size_t(capturing_)].field = name;
+    std::string problem = keyNameProblem(name);
+    if (problem.empty()) problem = keyBindingsProblem(keys);
+    if (!problem.empty()) {
+      message_ = problem;
+      return;
+    }
+    capturing_ = -1;
+    message_.clear();
+    person_.settings.keys = keys;
+    changeOption(-1, 0);
+    buildKeys();
+    return;
+  }
+  const MenuList::Result r = keys_.step(in);
+  if (r.event == MenuList::Event::Back || (r.event == MenuList::Event::Chosen && r.id < 0)) {
+    screen_ = Screen::Options;
+    message_.clear();
+    return;
+  }
+  if (r.event != MenuList::Event::Chosen) return;
+  if (r.id == defaults) {
+    person_.settings.keys = KeyBindings{};
+    changeOption(-1, 0);
+    buildKeys();
+    return;
+  }
+  capturing_ = r.id;
+  message_.clear();
+  takePressedKeyName();  // the Enter that chose the row is not the new key
+}
+
+void MenuRun::drawKeys() {
+  drawMenuScreen("Keys", 80.0f, 50.0f, 480.0f, 330.0f);
+  keys_.draw(capturing_ < 0);
+  if (capturing_ >= 0) {
+    drawMenuBar(100.0f, 300.0f, 440.0f, 48.0f, true);
+    drawMenuText(std::string("Press the key to ") + kKeyBindingLines[size_t(capturing_)].does, 306.0f, 255, 230, 120);
+    drawMenuText("Escape keeps the key it has", 326.0f);
+  }
+  if (!message_.empty()) drawMenuText(shortLine(message_), 400.0f, 255, 170, 120);
+  drawMenuText("F1, F11, Escape, Enter, the arrows, A, D, W, F, Q, Tab,", 420.0f, 150, 160, 185);
+  drawMenuText("- + and Pause keep their own meaning", 436.0f, 150, 160, 185);
+  drawMenuHint(capturing_ >= 0 ? "press a key   Esc keep" : "\xe2\x86\x91\xe2\x86\x93 choose  Enter change  Esc back");
 }
 
 void MenuRun::stepHelp(const MenuInput& in) {
@@ -572,7 +661,7 @@ void MenuRun::drawOptions() {
 
 void MenuRun::drawHelpPage() {
   if (helpPage_ == 0) {
-    drawHelp(true);
+    drawHelp(person_.settings.keys, true);
   } else if (helpPage_ == 1) {
     drawCapsuleHelp();
   } else {
@@ -611,6 +700,7 @@ void MenuRun::draw() {
     case Screen::Seed: drawSeed(); break;
     case Screen::Scores: drawScores(); break;
     case Screen::Options: drawOptions(); break;
+    case Screen::Keys: drawKeys(); break;
     case Screen::Help: drawHelpPage(); break;
   }
   setColor(255, 255, 255);
@@ -667,6 +757,7 @@ int MenuRun::run(MenuStart start) {
       case Screen::Seed: stepSeed(in); break;
       case Screen::Scores: stepScores(in); break;
       case Screen::Options: stepOptions(in); break;
+      case Screen::Keys: stepKeys(in); break;
       case Screen::Help: stepHelp(in); break;
     }
     if (result_ != -2) break;
@@ -691,10 +782,13 @@ int runPlayerMenu(PlayerExtras::MenuPlace place, PlayerExtras& person, const Men
   {
     MenuAside aside(menu.source);
     menu.source.input->setPointerConfined(false);
+    // A controller drives the menu: its d-pad and stick move, A chooses, B goes back.
+    menu.source.input->setMenuMode(true);
     MenuRun run(place, person, menu);
     choice = run.run(start);
     // Back to play: the pointer goes back over the paddle, so the paddle
     // does not jump to wherever the menu left it.
+    menu.source.input->setMenuMode(false);
     if (choice == kMenuChoiceCarryOn) menu.source.input->moveMouse(game().paddleX, 240);
   }
   if (menu.holdGameClock) menu.holdGameClock(false);

@@ -165,6 +165,8 @@ int outsideFact(int question, int value) { return live().input->outsideFact(ques
 bool setFullScreen(bool on) { return live().display->setFullScreen(on); }
 void setSoundMix(const SoundMix& mix) { live().audio->setMix(mix); }
 void setInputOptions(const InputOptions& options) { live().input->setInputOptions(options); }
+void setMenuMode(bool on) { live().input->setMenuMode(on); }
+std::string takePressedKeyName() { return live().input->takePressedKeyName(); }
 
 // Time -----------------------------------------------------------------------
 

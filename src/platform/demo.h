@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/services.h"
 
@@ -27,6 +28,8 @@ class DemoInput : public Input {
   int focusLost() override { return real_->focusLost(); }
   int outsideFact(int question, int value) override { return real_->outsideFact(question, value); }
   void setInputOptions(const InputOptions& options) override { real_->setInputOptions(options); }
+  void setMenuMode(bool on) override { real_->setMenuMode(on); }
+  std::string takePressedKeyName() override { return real_->takePressedKeyName(); }
 
   // True when the person clicked or pressed a key other than Escape since the last call.
   bool takeover();

@@ -181,8 +181,14 @@ int framesShown();
 // The player's sound settings over every sample and song: music and effects on
 // or off, a master volume and the music's and the effects' own (0..100 %).
 void setSoundMix(const SoundMix& mix);
-// The player's mouse and paddle options, for the input service.
+// The player's mouse, paddle and key options, for the input service.
 void setInputOptions(const InputOptions& options);
+// Menus on screen or play: a controller drives the menus with the arrow keys,
+// Enter and Escape while it is on (see Input::setMenuMode).
+void setMenuMode(bool on);
+// The desktop's name of the last key pressed since the last call, "" when none
+// (for binding a key; never journaled).
+std::string takePressedKeyName();
 
 // Random numbers and angles ---------------------------------------------------
 

@@ -2,6 +2,8 @@
 // code keeps them in the settings file and hands them over when they change).
 #pragma once
 
+#include <string>
+
 namespace bf {
 
 // Songs play at volume × musicVolume, samples at volume × effectsVolume (each
@@ -13,11 +15,28 @@ struct SoundMix {
   bool operator==(const SoundMix&) const = default;
 };
 
-// How the mouse, keys and controllers move the pointer (see pointer_motion.h).
+// The six keys the player may move elsewhere, by the desktop's name of each
+// key ("P", "Space", "Left Shift"; see key_names.h for the names taken and the
+// keys that stay where they are). A Shift, Ctrl, Alt or GUI key stands for
+// both sides of the keyboard unless the other side is bound too, so the
+// default steer key is either Shift.
+struct KeyBindings {
+  std::string pause = "P";
+  std::string magnet = "G";
+  std::string music = "M";
+  std::string effects = "S";
+  std::string serve = "Space";       // the left button's stand-in
+  std::string steer = "Left Shift";  // the right button's stand-in, held
+  bool operator==(const KeyBindings&) const = default;
+};
+
+// How the mouse, keys and controllers move the pointer (see pointer_motion.h),
+// and which keys do what.
 struct InputOptions {
   int mouseSensitivity = 100;  // percent, 25..400
   bool relativeMouse = false;  // the mouse's motion, not its place, moves the pointer
   int paddleSpeed = 100;       // percent of the keys' and controllers' speed, 50..200
+  KeyBindings keys;
   bool operator==(const InputOptions&) const = default;
 };
 

@@ -90,6 +90,16 @@ class Input {
   // keys to apply them to; the game sees the pointer they give, so journals
   // and replays are the same whatever they are). Wrappers pass them on.
   virtual void setInputOptions(const InputOptions& options) { (void)options; }
+  // Menus on screen (true) or play (false). In menu mode a controller's d-pad
+  // and stick give Up/Down/Left/Right presses, A Enter and B Escape, and move
+  // and click nothing; leaving it drops what a controller still holds or
+  // pressed meanwhile. Its presses reach the game as key hits, so journals
+  // keep them like keys. Wrappers pass it on.
+  virtual void setMenuMode(bool on) { (void)on; }
+  // The desktop's name of the last key pressed since the last call ("" when
+  // none), for a screen that asks for a key to bind. Never journaled: only the
+  // person's own input answers it. Wrappers pass it on.
+  virtual std::string takePressedKeyName() { return ""; }
 };
 
 class Clock {

@@ -1,9 +1,12 @@
 #include "player/help_panel.h"
 
 #include <iterator>
+#include <string>
 
 #include "entities/capsule_effects.h"
+#include "platform/key_names.h"
 #include "platform/platform.h"
+#include "player/name_text.h"
 #include "player/player_extras.h"
 #include "state/game_state.h"
 
@@ -51,17 +54,23 @@ constexpr CapsuleLine kCapsuleLines[] = {
 
 }  // namespace
 
-void drawHelp(bool opaque) {
+void drawHelp(const KeyBindings& keys, bool opaque) {
   dimBackground(opaque);
-  static const char* const lines[] = {
+  // A bound key as the font shows it ("Shift" for either Shift).
+  auto key = [&keys](const std::string& name) { return forDisplay(shownKeyName(keys, name)); };
+  // The keys in a column of 20 characters, what they do after (a long name pushes it on).
+  auto row = [](const std::string& keyColumn, const std::string& does) {
+    return padRight(keyColumn, 19) + " " + does;
+  };
+  const std::string lines[] = {
       "Controls",
       "",
       "Mouse, \xe2\x86\x90 \xe2\x86\x92, A D     move the paddle",
-      "Left button, Space  serve, release the magnet",
-      "Right button, Shift steer the balls (uses Force)",
-      "Middle button, P    pause",
-      "G                   drop the magnet",
-      "M / S               music / effects on or off",
+      row("Left button, " + key(keys.serve), "serve, release the magnet"),
+      row("Right button, " + key(keys.steer), "steer the balls (uses Force)"),
+      row("Middle button, " + key(keys.pause), "pause"),
+      row(key(keys.magnet), "drop the magnet"),
+      row(key(keys.music) + " / " + key(keys.effects), "music / effects on or off"),
       "- / +               volume",
       "F11, Alt+Enter      full screen or window",
       "Escape              the menu (Escape, Q: leave)",
@@ -72,7 +81,7 @@ void drawHelp(bool opaque) {
       "\xe2\x86\x92 or click: the capsules    other keys: play",
   };
   float y = 84.0f;
-  for (const char* line : lines) {
+  for (const std::string& line : lines) {
     drawText(line, 112.0f, y);
     y += 20.0f;
   }

@@ -151,7 +151,7 @@ void PlayerExtras::keysStep() {
 
 void PlayerExtras::showHelpPage(bool turned) {
   if (helpPage == 0)
-    drawHelp(turned);
+    drawHelp(settings.keys, turned);
   else
     drawCapsuleHelp();
   flip(0);

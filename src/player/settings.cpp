@@ -1,10 +1,13 @@
 #include "player/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "platform/bounded_read.h"
+#include "platform/key_names.h"
 #include "platform/outside_text.h"
 #include "platform/safe_file.h"
 
@@ -12,9 +15,9 @@ namespace bf {
 namespace {
 
 constexpr const char* kHeader = "brickfall settings 3";
-constexpr const char* kHeaderVersion1 = "brickfall settings 1";
-constexpr const char* kHeaderVersion2 = "brickfall settings 2";
-// A settings file is a dozen short lines; anything much larger is not ours.
+// Older files are read too; what they lack keeps its default.
+constexpr const char* kOlderHeaders[] = {"brickfall settings 1", "brickfall settings 2"};
+// A settings file is a score of short lines; anything much larger is not ours.
 constexpr size_t kMaxSettingsBytes = 4096;
 
 // Lines that are one of two words.
@@ -78,6 +81,8 @@ std::string settingsText(const Settings& s) {
     for (const Number& n : kNumbers)
       if (name == n.key) text += name + " " + std::to_string(s.*n.field) + "\n";
   }
+  for (const KeyBindingLine& k : kKeyBindingLines)
+    text += std::string(k.setting) + " " + s.keys.*k.field + "\n";
   return text;
 }
 
@@ -91,10 +96,13 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
     settings = Settings{};
     return false;
   };
+  // The line each binding was read from, for a key bound twice.
+  int bindingLine[std::size(kKeyBindingLines)] = {};
   while (std::getline(in, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader && line != kHeaderVersion1 && line != kHeaderVersion2)
+      if (line != kHeader && std::find(std::begin(kOlderHeaders), std::end(kOlderHeaders), line) ==
+                                 std::end(kOlderHeaders))
         return fail("not a brickfall settings file");
       continue;
     }
@@ -111,9 +119,28 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
     }
     for (const Number& n : kNumbers)
       if (key == n.key && readNumber(value, n.least, n.most, n.step, read.*n.field)) understood = true;
+    for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
+      if (key != kKeyBindingLines[k].setting) continue;
+      const std::string name = canonicalKeyName(value);
+      if (const std::string problem = keyNameProblem(name); !problem.empty())
+        return fail(problem + " in " + quotedText(line));
+      read.keys.*kKeyBindingLines[k].field = name;
+      bindingLine[k] = number;
+      understood = true;
+    }
     if (!understood) return fail("not understood: " + quotedText(line));
   }
   if (number == 0) return fail("empty file");
+  // One key for two actions: refused at the later of their lines.
+  for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
+    for (size_t j = 0; j < k; ++j) {
+      const std::string& name = read.keys.*kKeyBindingLines[k].field;
+      if (name != read.keys.*kKeyBindingLines[j].field) continue;
+      number = std::max(bindingLine[k], bindingLine[j]);
+      return fail(quotedText(name) + " bound to both " + kKeyBindingLines[j].setting + " and " +
+                  kKeyBindingLines[k].setting);
+    }
+  }
   settings = read;
   return true;
 }

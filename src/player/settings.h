@@ -16,10 +16,18 @@
 //   capsule-marks off        (or on)
 //   high-contrast-hud off    (or on)
 //   assist 100               (the game's pace, percent: 100, 90, 80, 70 or 60)
+//   key-pause P              (the six movable keys, by the desktop's key names;
+//   key-magnet G              see platform/key_names.h for the names taken and
+//   key-music M               the keys that cannot be bound)
+//   key-effects S
+//   key-serve Space
+//   key-steer Left Shift     (a Shift stands for both Shifts unless the other is bound)
 //
-// Version 3 writes every line; version 1 (the first four lines) and 2 (all
-// but the assist) files are still read, and any line missing from a file keeps
-// its default. The defaults are the game as it always played.
+// Version 3 writes every line; version 1 (the first four lines) and version 2
+// (up to high-contrast-hud) files are still read, and any line missing from a
+// file keeps its default. A key that is unknown, keeps its own meaning, or is
+// bound twice is refused like any bad value. The defaults are the game as it
+// always played.
 #pragma once
 
 #include <string>
@@ -44,12 +52,13 @@ struct Settings {
   bool highContrastHud = false;
   // The game's clock runs at this percent of the real one (see platform/assist_clock.h).
   int assist = 100;
+  KeyBindings keys;
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {
     return {musicOn, effectsOn, volume, musicVolume, effectsVolume};
   }
-  InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed}; }
+  InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed, keys}; }
 };
 
 std::string settingsText(const Settings& settings);

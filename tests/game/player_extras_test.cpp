@@ -26,6 +26,7 @@
 #include "platform/stop_signals.h"
 #include "entities/ball.h"
 #include "entities/capsule_effects.h"
+#include "player/help_panel.h"
 #include "player/high_scores.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
@@ -256,8 +257,14 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
       {"high contrast", [](Settings& s) { s.highContrastHud = true; }},
       {"slowest assist", [](Settings& s) { s.assist = 60; }},
       {"slight assist", [](Settings& s) { s.assist = 90; }},
+      {"pause key", [](Settings& s) { s.keys.pause = "O"; }},
+      {"keys swapped", [](Settings& s) { s.keys.music = "S", s.keys.effects = "M"; }},
+      {"serve on a named key", [](Settings& s) { s.keys.serve = "Keypad 0"; }},
+      {"shifts apart", [](Settings& s) { s.keys.serve = "Right Shift"; }},
+      {"a key of another layout", [](Settings& s) { s.keys.steer = "\xc3\xb6"; }},
       {"all at once", [](Settings& s) {
-         s = {false, false, 30, false, 70, 20, 150, true, 120, true, true, true, 70};
+         s = {false, false, 30, false, 70, 20, 150, true, 120, true, true, true, 70,
+              KeyBindings{"O", "E", "R", "T", "Left Ctrl", "Y"}};
        }},
   };
   for (const Row& row : rows) {
@@ -267,7 +274,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
     ASSERT_FALSE(s == Settings{});
     const std::string text = settingsText(s);
     EXPECT_EQ(text.rfind("brickfall settings 3\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
     Settings back;
     std::string error;
     ASSERT_TRUE(parseSettings(text, back, error)) << error;
@@ -277,7 +284,9 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
             "brickfall settings 3\nmusic on\neffects on\nvolume 100\nscreen full\n"
             "music-volume 100\neffects-volume 100\nmouse-sensitivity 100\nmouse-mode absolute\n"
             "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n"
-            "assist 100\n");
+            "assist 100\n"
+            "key-pause P\nkey-magnet G\nkey-music M\nkey-effects S\nkey-serve Space\n"
+            "key-steer Left Shift\n");
 }
 
 // Files written before the options: their lines are read, the rest default.
@@ -321,6 +330,95 @@ TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
     EXPECT_EQ(read, Settings{});
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
+}
+
+// Key lines: a letter in lower case is read as the key's name; a key that is
+// unknown, keeps its own meaning or is bound twice (to a line of the file or to
+// a default left as it is) refuses the file at the line that made it so.
+TEST(SettingsTest, KeyLinesAreReadAndBadBindingsRefused) {
+  Settings swapped;
+  swapped.keys.pause = "G";
+  swapped.keys.magnet = "P";
+  Settings lower;
+  lower.keys.pause = "Q";
+  struct Good {
+    const char* lines;
+    Settings expected;
+  } goods[] = {
+      {"key-pause G\nkey-magnet P\n", swapped},
+      {"key-magnet P\nkey-pause G\n", swapped},
+      {"key-pause q\n", lower},
+  };
+  for (const Good& good : goods) {
+    SCOPED_TRACE(good.lines);
+    Settings read;
+    std::string error;
+    ASSERT_TRUE(parseSettings(std::string("brickfall settings 3\n") + good.lines, read, error)) << error;
+    EXPECT_EQ(read, good.expected);
+  }
+  struct Bad {
+    const char* lines;
+    int line;  // the line named
+  } bads[] = {
+      {"key-pause\n", 2},
+      {"key-pause \n", 2},
+      {"key-pause Shift\n", 2},
+      {"key-pause Escape\n", 2},
+      {"key-serve Return\n", 2},
+      {"key-steer a\n", 2},
+      {"key-music F1\n", 2},
+      {"key-effects Keypad +\n", 2},
+      {"key-pause P P\n", 2},
+      {"key-pause \x01\n", 2},
+      {"volume 60\nkey-magnet P\n", 3},
+      {"key-steer G\nvolume 60\nkey-magnet H\nkey-music H\n", 5},
+      {"key-serve Q\nkey-pause Q\n", 3},
+  };
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(bad.lines);
+    Settings read = swapped;
+    std::string error;
+    EXPECT_FALSE(parseSettings(std::string("brickfall settings 3\n") + bad.lines, read, error));
+    EXPECT_EQ(read, Settings{});
+    EXPECT_NE(error.find("line " + std::to_string(bad.line) + ":"), std::string::npos) << error;
+  }
+  // A name past any key's length is refused with the line quoted short.
+  Settings read;
+  std::string error;
+  const std::string longName = std::string(2000, 'X');
+  EXPECT_FALSE(parseSettings("brickfall settings 3\nkey-pause " + longName + "\n", read, error));
+  EXPECT_LT(error.size(), 200u) << error;
+}
+
+// The help shows the keys as they are bound (either Shift as "Shift").
+TEST_F(PlayerExtrasTest, TheHelpShowsTheKeysAsBound) {
+  struct Row {
+    const char* what;
+    KeyBindings keys;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"defaults", KeyBindings{},
+       {"Left button, Space  serve, release the magnet", "Right button, Shift steer the balls (uses Force)",
+        "Middle button, P    pause", "G                   drop the magnet",
+        "M / S               music / effects on or off"}},
+      {"moved", KeyBindings{"Q", "Keypad 0", "F5", "F6", "Left Ctrl", "Tab"},
+       {"Left button, Ctrl   serve, release the magnet", "Right button, Tab   steer the balls (uses Force)",
+        "Middle button, Q    pause", "Keypad 0            drop the magnet",
+        "F5 / F6             music / effects on or off"}},
+      {"shifts apart", KeyBindings{"P", "G", "M", "S", "Left Shift", "Right Shift"},
+       {"Left button, Left Shift serve, release the magnet",
+        "Right button, Right Shift steer the balls (uses Force)"}},
+      {"another layout", KeyBindings{"P", "G", "M", "\xc3\xb6", "Space", "Left Shift"},
+       {"M / ?               music / effects on or off"}},
+  };
+  startFirstLevel(3);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    extras.settings.keys = row.keys;
+    drawHelp(extras.settings.keys);
+    flip(0);
+    for (const std::string& line : row.lines) EXPECT_TRUE(contains(textsOfLastFrame(), line)) << line;
   }
 }
 

@@ -440,7 +440,7 @@ TEST_F(DesktopTest, PaddleSpeedScalesTheKeysMovement) {
   rows[2].expected = 100 + travelled * 2;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.speed);
-    input_->setInputOptions({100, false, row.speed});
+    input_->setInputOptions({100, false, row.speed, {}});
     input_->moveMouse(100, 240);
     key(SDLK_RIGHT);
     steerFor(0.3);
@@ -457,7 +457,7 @@ TEST_F(DesktopTest, MouseOptionsChangeHowMotionMovesThePointer) {
   int w = 0, h = 0;
   SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
   input_->moveMouse(320, 240);
-  input_->setInputOptions({200, true, 100});
+  input_->setInputOptions({200, true, 100, {}});
   // The place in the event is ignored; the motion counts, through the letterbox.
   motion(0, 0, w / 64, 0);
   EXPECT_NEAR(input_->mouseX(), 340, 1);
@@ -467,14 +467,14 @@ TEST_F(DesktopTest, MouseOptionsChangeHowMotionMovesThePointer) {
   button(SDL_BUTTON_LEFT, true, 0, 0);
   EXPECT_EQ(input_->mouseX(), before);
 
-  input_->setInputOptions({50, false, 100});
+  input_->setInputOptions({50, false, 100, {}});
   input_->moveMouse(320, 240);
   motion(w / 2, h / 2);  // the system pointer seen where the game put it: no move
   EXPECT_EQ(input_->mouseX(), 320);
   motion(w / 2 + w / 8, h / 2);  // an eighth of the window right: 80 screen pixels, halved
   EXPECT_NEAR(input_->mouseX(), 360, 1);
 
-  input_->setInputOptions({100, false, 100});
+  input_->setInputOptions({100, false, 100, {}});
   motion(w / 4, h / 2);
   EXPECT_EQ(input_->mouseX(), 160);
 }

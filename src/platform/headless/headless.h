@@ -68,8 +68,16 @@ class ScriptedInput : public Input {
   // them it gets the value offered.
   void answerFreshSeeds(std::vector<int> seeds) { freshSeeds_ = std::move(seeds); }
   int outsideFact(int question, int value) override;
+  // Menu mode as the game last set it (a script has no controller to drive menus).
+  void setMenuMode(bool on) override { menuMode_ = on; }
+  bool menuModeOn() const { return menuMode_; }
+  // The key name takePressedKeyName hands out next, once (a key to bind).
+  void pressNamedKey(std::string name) { pressedKeyName_ = std::move(name); }
+  std::string takePressedKeyName() override { return std::exchange(pressedKeyName_, std::string()); }
 
  private:
+  bool menuMode_ = false;
+  std::string pressedKeyName_;
   std::vector<int> freshSeeds_;
   size_t freshSeedsGiven_ = 0;
   int x_ = 320, y_ = 240;

@@ -48,6 +48,9 @@ class RecordingInput : public Input {
   int keysHit() override { return inner_->keysHit(); }
   void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
   void setInputOptions(const InputOptions& options) override { inner_->setInputOptions(options); }
+  // Not journaled: the key hits it leads to are.
+  void setMenuMode(bool on) override { inner_->setMenuMode(on); }
+  std::string takePressedKeyName() override { return inner_->takePressedKeyName(); }
 
  private:
   int log(Question question, int argument, int value) {
@@ -160,6 +163,11 @@ class ReplayInput : public Input {
   void setInputOptions(const InputOptions& options) override {
     if (live_) live_->setInputOptions(options);
   }
+  // The game's keys come from the journal; the viewer's own input is told all the same.
+  void setMenuMode(bool on) override {
+    if (live_) live_->setMenuMode(on);
+  }
+  std::string takePressedKeyName() override { return live_ ? live_->takePressedKeyName() : ""; }
   bool viewerQuit() {
     if (!live_) return false;
     return live_->quitRequested() || live_->keyHit(kKeyEscape) != 0;

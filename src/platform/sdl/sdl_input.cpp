@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
 #include "platform/fresh_seed.h"
+#include "platform/key_names.h"
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
 #include "platform/utf8.h"
@@ -25,41 +27,17 @@ int gameButton(Uint8 sdlButton) {
   }
 }
 
-// SDL's key to the game's key code; kKeyAny for keys the game does not name.
-int gameKey(SDL_Keycode sym, Uint16 mod) {
-  switch (sym) {
-    case SDLK_ESCAPE: return kKeyEscape;
-    case SDLK_PAUSE: return kKeyPause;
-    case SDLK_g: return kKeyG;
-    case SDLK_m: return kKeyM;
-    case SDLK_p: return kKeyP;
-    case SDLK_s: return kKeyS;
-    case SDLK_BACKSPACE: return kKeyBackspace;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      // Alt+Enter switches the screen like F11.
-      return (mod & KMOD_ALT) != 0 ? kKeyF11 : kKeyEnter;
-    case SDLK_F1: return kKeyF1;
-    case SDLK_LEFT: return kKeyLeft;
-    case SDLK_RIGHT: return kKeyRight;
-    case SDLK_F11: return kKeyF11;
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS: return kKeyMinus;
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
-    case SDLK_KP_PLUS: return kKeyPlus;
-    // The high-score table's and the watched game's keys.
-    case SDLK_SPACE: return kKeySpace;
-    case SDLK_UP: return kKeyUp;
-    case SDLK_DOWN: return kKeyDown;
-    case SDLK_f: return kKeyF;
-    case SDLK_w: return kKeyW;
-    // The menu's own: Q leaves, Tab moves between a screen's parts.
-    case SDLK_q: return kKeyQ;
-    case SDLK_TAB: return kKeyTab;
-    default: return kKeyAny;
-  }
-}
+// The game's key code of each binding, in the order of kKeyBindingLines (the
+// steer key is only ever held, as the right button).
+constexpr int kBindingGameKeys[] = {kKeyP, kKeyG, kKeyM, kKeyS, kKeySpace, kKeyAny};
+static_assert(std::size(kBindingGameKeys) == std::size(kKeyBindingLines));
+constexpr int kServeBinding = 4, kSteerBinding = 5;
+static_assert(kKeyBindingLines[kServeBinding].field == &KeyBindings::serve);
+static_assert(kKeyBindingLines[kSteerBinding].field == &KeyBindings::steer);
+
+// The menu directions' keys, in the order of SdlInput's menuDirections_.
+constexpr int kMenuKeys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+constexpr int kMenuUp = 0, kMenuDown = 1, kMenuLeft = 2, kMenuRight = 3;
 
 // A stick's travel near its centre that moves nothing (sticks rarely rest at 0).
 constexpr float kStickDeadZone = 0.25f;
@@ -68,6 +46,10 @@ constexpr int kTriggerOn = 16000;
 constexpr int kTriggerOff = 8000;
 // The longest step the keys take at once (after the game stood still a while).
 constexpr double kLongestSteerStep = 0.1;
+// In menu mode the stick gives a direction from half way out, and lets it go
+// back within this much of its centre.
+constexpr float kMenuStickOn = 0.5f;
+constexpr float kMenuStickOff = 0.35f;
 
 }  // namespace
 
@@ -76,6 +58,7 @@ SdlInput::SdlInput(std::shared_ptr<SdlWindow> window)
   x_ = window_->screenWidth() / 2;
   y_ = window_->screenHeight() / 2;
   steerX_ = float(x_);
+  bind(KeyBindings{});
   // Controllers are optional: without the subsystem the game plays as before.
   // Those plugged in already, and later ones, arrive as device-added events.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) controllersStarted_ = true;
@@ -91,7 +74,11 @@ void SdlInput::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
   const uint64_t now = SDL_GetTicks64();
-  if (lastSteerMs_ != 0) steer(std::min(double(now - lastSteerMs_) / 1000.0, kLongestSteerStep));
+  if (lastSteerMs_ != 0) {
+    const double step = std::min(double(now - lastSteerMs_) / 1000.0, kLongestSteerStep);
+    steer(step);
+    repeatMenuKeys(step);
+  }
   lastSteerMs_ = now;
 }
 
@@ -143,6 +130,9 @@ void SdlInput::handle(const SDL_Event& event) {
       ++keyHits_[kKeyAny];
       if (const int key = gameKey(event.key.keysym.sym, event.key.keysym.mod); key != kKeyAny)
         ++keyHits_[key];
+      // For a screen that asks for a key to bind (SDL's names are short; cut all the same).
+      if (const char* name = SDL_GetKeyName(event.key.keysym.sym); name != nullptr && name[0] != '\0')
+        pressedKeyName_ = std::string(name).substr(0, kKeyNameMax);
       keyChanged(event.key.keysym.sym, true);
       break;
     case SDL_KEYUP:
@@ -163,11 +153,10 @@ void SdlInput::handle(const SDL_Event& event) {
         SDL_GameControllerClose(found->second);
         controllers_.erase(found);
         // Whatever it held is let go.
-        padLeft_ = padRight_ = false;
-        stick_ = 0.0f;
-        pressButton(kMouseLeft, padA_, false);
-        pressButton(kMouseRight, padB_, false);
-        pressButton(kMouseRight, padTrigger_, false);
+        releaseController();
+        stickX_ = stickY_ = 0.0f;
+        trigger_ = -32768;
+        stickHeldOver_ = triggerHeldOver_ = false;
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -211,6 +200,7 @@ void SdlInput::placed() { motion_.place(x_, y_); }
 void SdlInput::setInputOptions(const InputOptions& options) {
   options_ = options;
   options_.paddleSpeed = std::clamp(options_.paddleSpeed, 50, 200);
+  bind(options_.keys);
   motion_.setOptions(options_.mouseSensitivity, options_.relativeMouse);
   // The mouse's next move starts from the pointer as it is now.
   placed();
@@ -232,6 +222,67 @@ void SdlInput::applyRelativeMode() {
   }
 }
 
+void SdlInput::bind(const KeyBindings& wanted) {
+  const KeyBindings keys = keyBindingsProblem(wanted).empty() ? wanted : KeyBindings{};
+  if (keys == keys_ && !bindings_.empty()) return;
+  // A key held under the old bindings would never be let go under the new.
+  pressButton(kMouseLeft, serveHeld_, false);
+  pressButton(kMouseRight, steerHeld_, false);
+  keys_ = keys;
+  bindings_.clear();
+  const KeyBindings defaults;
+  for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
+    SDL_Keycode sym = SDL_GetKeyFromName((keys.*kKeyBindingLines[k].field).c_str());
+    if (sym == SDLK_UNKNOWN) sym = SDL_GetKeyFromName((defaults.*kKeyBindingLines[k].field).c_str());
+    bindings_[sym] = int(k);
+  }
+  // A Shift (Ctrl, Alt) stands for both sides unless the other side is bound.
+  for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
+    const std::string& name = keys.*kKeyBindingLines[k].field;
+    if (!bindsBothSides(keys, name)) continue;
+    const SDL_Keycode other = SDL_GetKeyFromName(otherSideKey(name).c_str());
+    if (other != SDLK_UNKNOWN) bindings_.emplace(other, int(k));
+  }
+}
+
+int SdlInput::bindingOf(int32_t sym) const {
+  const auto found = bindings_.find(sym);
+  return found == bindings_.end() ? -1 : found->second;
+}
+
+int SdlInput::gameKey(int32_t sym, uint16_t mod) const {
+  // The keys that keep their meaning whatever is bound.
+  switch (sym) {
+    case SDLK_ESCAPE: return kKeyEscape;
+    case SDLK_PAUSE: return kKeyPause;
+    case SDLK_BACKSPACE: return kKeyBackspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      // Alt+Enter switches the screen like F11.
+      return (mod & KMOD_ALT) != 0 ? kKeyF11 : kKeyEnter;
+    case SDLK_F1: return kKeyF1;
+    case SDLK_LEFT: return kKeyLeft;
+    case SDLK_RIGHT: return kKeyRight;
+    case SDLK_F11: return kKeyF11;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return kKeyMinus;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return kKeyPlus;
+    // The high-score table's and the watched game's keys.
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_f: return kKeyF;
+    case SDLK_w: return kKeyW;
+    // The menu's own: Q leaves, Tab moves between a screen's parts.
+    case SDLK_q: return kKeyQ;
+    case SDLK_TAB: return kKeyTab;
+    default: break;
+  }
+  const int binding = bindingOf(sym);
+  return binding < 0 ? kKeyAny : kBindingGameKeys[binding];
+}
+
 void SdlInput::keyChanged(int32_t sym, bool pressed) {
   // While a name is typed, letters and the space belong to the name.
   const bool typing = textInput_ && pressed;
@@ -241,35 +292,58 @@ void SdlInput::keyChanged(int32_t sym, bool pressed) {
     case SDLK_RIGHT: keyRight_ = pressed, direction = true; break;
     case SDLK_a: keyA_ = pressed && !typing, direction = true; break;
     case SDLK_d: keyD_ = pressed && !typing, direction = true; break;
-    case SDLK_SPACE:
-      if (!typing) pressButton(kMouseLeft, spaceHeld_, pressed);
-      break;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      if (!typing) pressButton(kMouseRight, shiftHeld_, pressed);
-      break;
-    default:
-      break;
+    default: break;
   }
+  const int binding = bindingOf(sym);
+  if (binding == kServeBinding && !typing) pressButton(kMouseLeft, serveHeld_, pressed);
+  if (binding == kSteerBinding && !typing) pressButton(kMouseRight, steerHeld_, pressed);
   if (direction && pressed && !typing) steering_ = true, steerSeconds_ = 0.0;
 }
 
 void SdlInput::controllerButton(int button, bool pressed) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: pressButton(kMouseLeft, padA_, pressed); break;
-    case SDL_CONTROLLER_BUTTON_B: pressButton(kMouseRight, padB_, pressed); break;
+    case SDL_CONTROLLER_BUTTON_A:
+      if (menuMode_) {
+        if (pressed) padKeyHit(kKeyEnter);
+        break;
+      }
+      pressButton(kMouseLeft, padA_, pressed);
+      // A name is confirmed from the controller too (a click waits while it is typed).
+      if (pressed && textInput_) padKeyHit(kKeyEnter);
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+      if (menuMode_) {
+        if (pressed) padKeyHit(kKeyEscape);
+        break;
+      }
+      pressButton(kMouseRight, padB_, pressed);
+      break;
     case SDL_CONTROLLER_BUTTON_START:
       // The Pause key, a key like any other.
-      if (pressed) ++keyHits_[kKeyPause], ++keyHits_[kKeyAny], ++otherKeyHits_;
+      if (pressed) padKeyHit(kKeyPause);
       break;
     case SDL_CONTROLLER_BUTTON_BACK:
-      if (pressed) ++keyHits_[kKeyEscape], ++keyHits_[kKeyAny];
+      if (pressed) padKeyHit(kKeyEscape);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      if (menuMode_) menuDirection(kMenuUp, false, pressed);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      if (menuMode_) menuDirection(kMenuDown, false, pressed);
       break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      if (menuMode_) {
+        menuDirection(kMenuLeft, false, pressed);
+        break;
+      }
       padLeft_ = pressed;
       if (pressed) steering_ = true, steerSeconds_ = 0.0;
       break;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      if (menuMode_) {
+        menuDirection(kMenuRight, false, pressed);
+        break;
+      }
       padRight_ = pressed;
       if (pressed) steering_ = true, steerSeconds_ = 0.0;
       break;
@@ -279,8 +353,21 @@ void SdlInput::controllerButton(int button, bool pressed) {
 }
 
 void SdlInput::controllerAxis(int axis, int value) {
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
-    const float v = std::clamp(float(value) / 32767.0f, -1.0f, 1.0f);
+  const float v = std::clamp(float(value) / 32767.0f, -1.0f, 1.0f);
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    (axis == SDL_CONTROLLER_AXIS_LEFTX ? stickX_ : stickY_) = v;
+    if (stickHeldOver_) {
+      if (std::abs(stickX_) > kStickDeadZone || std::abs(stickY_) > kStickDeadZone) return;
+      stickHeldOver_ = false;
+    }
+    if (menuMode_) {
+      const bool across = axis == SDL_CONTROLLER_AXIS_LEFTX;
+      const int less = across ? kMenuLeft : kMenuUp, more = across ? kMenuRight : kMenuDown;
+      menuDirection(less, true, v <= -(menuDirections_[less].stick ? kMenuStickOff : kMenuStickOn));
+      menuDirection(more, true, v >= (menuDirections_[more].stick ? kMenuStickOff : kMenuStickOn));
+      return;
+    }
+    if (axis != SDL_CONTROLLER_AXIS_LEFTX) return;
     const float past = std::abs(v) <= kStickDeadZone ? 0.0f
                                                       : std::copysign((std::abs(v) - kStickDeadZone) /
                                                                           (1.0f - kStickDeadZone), v);
@@ -288,8 +375,66 @@ void SdlInput::controllerAxis(int axis, int value) {
     if (stick_ == 0.0f && past != 0.0f) steering_ = true, steerSeconds_ = 0.0;
     stick_ = past;
   } else if (axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+    trigger_ = value;
+    if (triggerHeldOver_) {
+      if (value >= kTriggerOff) return;
+      triggerHeldOver_ = false;
+    }
+    if (menuMode_) return;
     if (!padTrigger_ && value >= kTriggerOn) pressButton(kMouseRight, padTrigger_, true);
     if (padTrigger_ && value < kTriggerOff) pressButton(kMouseRight, padTrigger_, false);
+  }
+}
+
+void SdlInput::padKeyHit(int key) {
+  std::map<int, int>& hits = menuMode_ ? menuHits_ : keyHits_;
+  ++hits[key];
+  ++hits[kKeyAny];
+  if (key != kKeyEscape) ++(menuMode_ ? menuOtherHits_ : otherKeyHits_);
+}
+
+void SdlInput::menuDirection(int direction, bool stick, bool held) {
+  MenuDirection& d = menuDirections_[direction];
+  const bool before = d.pad || d.stick;
+  (stick ? d.stick : d.pad) = held;
+  if (before || !(d.pad || d.stick)) return;
+  padKeyHit(kMenuKeys[direction]);
+  d.untilRepeat = kMenuRepeatDelay;
+}
+
+void SdlInput::repeatMenuKeys(double seconds) {
+  if (!menuMode_ || seconds <= 0.0) return;
+  for (size_t i = 0; i < std::size(menuDirections_); ++i) {
+    MenuDirection& d = menuDirections_[i];
+    if (!d.pad && !d.stick) continue;
+    d.untilRepeat -= seconds;
+    // A hair of slack, so that steps adding up to the delay exactly repeat on time.
+    while (d.untilRepeat <= 1e-9) {
+      padKeyHit(kMenuKeys[i]);
+      d.untilRepeat += kMenuRepeatEvery;
+    }
+  }
+}
+
+void SdlInput::releaseController() {
+  padLeft_ = padRight_ = false;
+  stick_ = 0.0f;
+  pressButton(kMouseLeft, padA_, false);
+  pressButton(kMouseRight, padB_, false);
+  pressButton(kMouseRight, padTrigger_, false);
+  for (MenuDirection& d : menuDirections_) d = MenuDirection{};
+  stickHeldOver_ = std::abs(stickX_) > kStickDeadZone || std::abs(stickY_) > kStickDeadZone;
+  triggerHeldOver_ = trigger_ >= kTriggerOff;
+}
+
+void SdlInput::setMenuMode(bool on) {
+  if (on == menuMode_) return;
+  releaseController();
+  menuMode_ = on;
+  // Nothing a controller did in the menus reaches play.
+  if (!on) {
+    menuHits_.clear();
+    menuOtherHits_ = 0;
   }
 }
 
@@ -329,8 +474,8 @@ void SdlInput::steer(double seconds) {
 
 int SdlInput::mouseDown(int button) {
   switch (button) {
-    case kMouseLeft: return down_[button] != 0 || spaceHeld_ || padA_ ? 1 : 0;
-    case kMouseRight: return down_[button] != 0 || shiftHeld_ || padB_ || padTrigger_ ? 1 : 0;
+    case kMouseLeft: return down_[button] != 0 || serveHeld_ || padA_ ? 1 : 0;
+    case kMouseRight: return down_[button] != 0 || steerHeld_ || padB_ || padTrigger_ ? 1 : 0;
     case kMouseMiddle: return down_[button];
     default: return 0;
   }
@@ -342,13 +487,13 @@ int SdlInput::mouseHit(int button) {
 }
 
 int SdlInput::keyHit(int key) {
-  switch (key) {
-    default: {
-      const auto found = keyHits_.find(key);
-      return found == keyHits_.end() ? 0 : std::exchange(found->second, 0);
-    }
-  }
+  int hits = 0;
+  for (std::map<int, int>* from : {&keyHits_, &menuHits_})
+    if (const auto found = from->find(key); found != from->end()) hits += std::exchange(found->second, 0);
+  return hits;
 }
+
+int SdlInput::keysHit() { return std::exchange(otherKeyHits_, 0) + std::exchange(menuOtherHits_, 0); }
 
 void SdlInput::setTextInput(bool on) {
   textInput_ = on;

@@ -248,6 +248,7 @@ int watchFromCommandLine(const bf::CommandLine& cli) {
   std::string warning;
   person.settings = bf::loadSettings(cli.headless ? "" : bf::defaultSettingsPath(), warning);
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  person.comfortAlso = cli.comfort;
   if (cli.windowed) person.settings.fullScreen = false;
   if (cli.fullScreen) person.settings.fullScreen = true;
   window.windowed = !person.settings.fullScreen;
@@ -318,6 +319,7 @@ int main(int argc, char** argv) {
   bf::PlayerExtras extras;
   extras.settings = settings;
   extras.settingsPath = settingsPath;
+  extras.comfortAlso = cli.comfort;
   // A replay's F11 is the recorded player's: the viewer's screen stays as it is.
   extras.screenSwitches = cli.replay.empty();
 

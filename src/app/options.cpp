@@ -36,6 +36,26 @@ bool plausibleDay(const std::string& text) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// A comma-separated list of comfort option names, each turned on; false on an
+// unknown or empty name.
+bool parseComfortList(const std::string& text, ComfortOptions& out) {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item == "reduce-flashing")
+      out.reduceFlashing = true;
+    else if (item == "capsule-marks")
+      out.capsuleMarks = true;
+    else if (item == "high-contrast-hud")
+      out.highContrastHud = true;
+    else
+      return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -127,6 +147,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(out.replay)) return false;
     } else if (name == "--verify") {
       if (!value(out.verify)) return false;
+    } else if (name == "--comfort") {
+      if (!value(text)) return false;
+      if (!parseComfortList(text, out.comfort)) {
+        error = "brickfall: bad value for --comfort: " + quotedText(text) +
+                " (a list of reduce-flashing, capsule-marks, high-contrast-hud)";
+        return false;
+      }
     } else if (name == "--watch") {
       long long row = 0;
       if (!value(text)) return false;
@@ -226,6 +253,8 @@ const char* usageText() {
          "                      or F/S change the speed, Escape leaves)\n"
          "  --verify FILE       replay the journal FILE headless and check every state hash;\n"
          "                      prints one line, exit code 0 only when all matched\n"
+         "  --comfort LIST      turn on comfort options for this run (not saved): a comma-\n"
+         "                      separated list of reduce-flashing, capsule-marks, high-contrast-hud\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --timings           print the start-up phases and the frame costs to stderr\n"
          "  --help              show this text\n"

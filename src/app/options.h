@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/player_options.h"
+
 namespace bf {
 
 struct CommandLine {
@@ -29,6 +31,7 @@ struct CommandLine {
   std::string dailyDate;   // with --daily: the day (YYYY-MM-DD), "" for today (UTC)
   int watch = 0;           // the table row to watch (1..10), 0 for none
   std::string verify;      // journal to verify headless
+  ComfortOptions comfort;  // comfort options turned on for this run, over the settings
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

@@ -166,6 +166,14 @@ bool setFullScreen(bool on) { return live().display->setFullScreen(on); }
 void setSoundMix(const SoundMix& mix) { live().audio->setMix(mix); }
 void setInputOptions(const InputOptions& options) { live().input->setInputOptions(options); }
 
+namespace {
+// Outside the services: installing others (a watch, a test) keeps the player's choice.
+ComfortOptions comfort;
+}  // namespace
+
+void setComfortOptions(const ComfortOptions& options) { comfort = options; }
+const ComfortOptions& comfortOptions() { return comfort; }
+
 // Time -----------------------------------------------------------------------
 
 int milliseconds() { return live().clock->milliseconds(); }

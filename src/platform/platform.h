@@ -167,6 +167,10 @@ int framesShown();
 void setSoundMix(const SoundMix& mix);
 // The player's mouse and paddle options, for the input service.
 void setInputOptions(const InputOptions& options);
+// The player's comfort options, for the drawing (all off until set). Reading
+// them asks no service: a drawing that reads them changes nothing a journal holds.
+void setComfortOptions(const ComfortOptions& options);
+const ComfortOptions& comfortOptions();
 
 // Random numbers and angles ---------------------------------------------------
 

@@ -37,7 +37,7 @@ struct Settings {
   int mouseSensitivity = 100;
   bool relativeMouse = false;
   int paddleSpeed = 100;
-  // Stored for the screens that will honour them; nothing reads them yet.
+  // How the game is drawn (see ComfortOptions); none changes how it plays.
   bool reduceFlashing = false;
   bool capsuleMarks = false;
   bool highContrastHud = false;
@@ -47,6 +47,7 @@ struct Settings {
     return {musicOn, effectsOn, volume, musicVolume, effectsVolume};
   }
   InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed}; }
+  ComfortOptions comfortOptions() const { return {reduceFlashing, capsuleMarks, highContrastHud}; }
 };
 
 std::string settingsText(const Settings& settings);

@@ -79,6 +79,13 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--daily=0000-01-01 --scores", "0000-01-01"},
       {"--daily 2026-02-30 --watch 1", "2026-02-30"},
       {"--watch 1 --daily 1969-12-31", "1969-12-31"},
+      // Comfort options by their names only, each listed one.
+      {"--comfort", "--comfort"},
+      {"--comfort flashing", "flashing"},
+      {"--comfort capsule-marks,", "capsule-marks,"},
+      {"--comfort ,high-contrast-hud", ",high-contrast-hud"},
+      {"--comfort=reduce-flashing,,capsule-marks", "reduce-flashing,,capsule-marks"},
+      {"--comfort Capsule-Marks", "Capsule-Marks"},
   };
   std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {

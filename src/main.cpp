@@ -297,10 +297,10 @@ int main(int argc, char** argv) {
 
   // The player's settings, read before the window opens; the command line has
   // the last word. Headless runs neither read nor write them.
-  // A replay shows the viewer another player's keys: it writes none of the viewer's files.
+  // A replay shows another player's keys with the viewer's settings, and writes none of the viewer's files.
   const std::string settingsPath = cli.headless || !cli.replay.empty() ? "" : bf::defaultSettingsPath();
   std::string settingsWarning;
-  bf::Settings settings = bf::loadSettings(settingsPath, settingsWarning);
+  bf::Settings settings = bf::loadSettings(cli.headless ? "" : bf::defaultSettingsPath(), settingsWarning);
   if (!settingsWarning.empty()) std::fprintf(stderr, "%s\n", settingsWarning.c_str());
   if (cli.windowed) settings.fullScreen = false;
   if (cli.fullScreen) settings.fullScreen = true;

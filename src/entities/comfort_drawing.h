@@ -28,8 +28,8 @@ void drawCapsuleMark(int kind, float x, float y);
 // (sceneAlpha and the level's tint, exactly). With it, the fade never goes
 // below 0.4, and the fade and each channel of the tint follow the game's
 // values at a bounded pace, so that a new level's colour, the fading capsule
-// and its sudden end each take a good part of a second: no whole-screen change
-// can come more than about once a second.
+// and its sudden end each take 0.4 to 0.5 s: no whole-screen change comes and
+// goes more than about once a second.
 struct SceneTint {
   int red = 0, green = 0, blue = 0;
 };

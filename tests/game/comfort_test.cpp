@@ -79,6 +79,32 @@ class ComfortTest : public PlayfieldTest {
   }
 };
 
+// The settings' choices reach the drawing when the player's settings are
+// applied, with what the command line turns on for the run over them.
+TEST_F(ComfortTest, ApplyingThePlayersSettingsHandsTheirComfortToTheDrawing) {
+  struct Case {
+    ComfortOptions saved, commandLine, drawn;
+  };
+  const Case cases[] = {
+      {only(false, false, false), only(false, false, false), only(false, false, false)},
+      {only(true, false, false), only(false, false, false), only(true, false, false)},
+      {only(false, true, false), only(false, false, true), only(false, true, true)},
+      {only(true, true, true), only(false, false, false), only(true, true, true)},
+      {only(false, false, false), only(true, true, false), only(true, true, false)},
+  };
+  for (const Case& c : cases) {
+    extras.settings.reduceFlashing = c.saved.reduceFlashing;
+    extras.settings.capsuleMarks = c.saved.capsuleMarks;
+    extras.settings.highContrastHud = c.saved.highContrastHud;
+    extras.comfortAlso = c.commandLine;
+    extras.applyPlayerSettings();
+    const ComfortOptions& drawn = comfortOptions();
+    EXPECT_EQ(drawn.reduceFlashing, c.drawn.reduceFlashing);
+    EXPECT_EQ(drawn.capsuleMarks, c.drawn.capsuleMarks);
+    EXPECT_EQ(drawn.highContrastHud, c.drawn.highContrastHud);
+  }
+}
+
 TEST(CapsuleMarks, EveryKindHasASignOfItsOwnInOneCharacter) {
   std::set<std::string> seen;
   for (int kind : kAllKinds) {

@@ -266,6 +266,7 @@ int watchFromCommandLine(const bf::CommandLine& cli) {
   std::string warning;
   person.settings = bf::loadSettings(cli.headless ? "" : bf::defaultSettingsPath(), warning);
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  person.comfortAlso = cli.comfort;
   if (cli.windowed) person.settings.fullScreen = false;
   if (cli.fullScreen) person.settings.fullScreen = true;
   window.windowed = !person.settings.fullScreen;
@@ -314,10 +315,10 @@ int main(int argc, char** argv) {
 
   // The player's settings, read before the window opens; the command line has
   // the last word. Headless runs neither read nor write them.
-  // A replay shows the viewer another player's keys: it writes none of the viewer's files.
+  // A replay shows another player's keys with the viewer's settings, and writes none of the viewer's files.
   const std::string settingsPath = cli.headless || !cli.replay.empty() ? "" : bf::defaultSettingsPath();
   std::string settingsWarning;
-  bf::Settings settings = bf::loadSettings(settingsPath, settingsWarning);
+  bf::Settings settings = bf::loadSettings(cli.headless ? "" : bf::defaultSettingsPath(), settingsWarning);
   if (!settingsWarning.empty()) std::fprintf(stderr, "%s\n", settingsWarning.c_str());
   if (cli.windowed) settings.fullScreen = false;
   if (cli.fullScreen) settings.fullScreen = true;
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
   bf::PlayerExtras extras;
   extras.settings = settings;
   extras.settingsPath = settingsPath;
+  extras.comfortAlso = cli.comfort;
   // A replay's F11 is the recorded player's: the viewer's screen stays as it is.
   extras.screenSwitches = cli.replay.empty();
 

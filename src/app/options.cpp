@@ -37,6 +37,26 @@ bool plausibleDay(const std::string& text) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// A comma-separated list of comfort option names, each turned on; false on an
+// unknown or empty name.
+bool parseComfortList(const std::string& text, ComfortOptions& out) {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item == "reduce-flashing")
+      out.reduceFlashing = true;
+    else if (item == "capsule-marks")
+      out.capsuleMarks = true;
+    else if (item == "high-contrast-hud")
+      out.highContrastHud = true;
+    else
+      return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
@@ -141,6 +161,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(out.replay)) return false;
     } else if (name == "--verify") {
       if (!value(out.verify)) return false;
+    } else if (name == "--comfort") {
+      if (!value(text)) return false;
+      if (!parseComfortList(text, out.comfort)) {
+        error = "brickfall: bad value for --comfort: " + quotedText(text) +
+                " (a list of reduce-flashing, capsule-marks, high-contrast-hud)";
+        return false;
+      }
     } else if (name == "--watch") {
       long long row = 0;
       if (!value(text)) return false;
@@ -261,6 +288,8 @@ const char* usageText() {
          "                      else the settings' assist); an assisted game's score goes to\n"
          "                      a table of assisted games only\n"
          "  --assisted          with --scores or --watch, the table of assisted games\n"
+         "  --comfort LIST      turn on comfort options for this run (not saved): a comma-\n"
+         "                      separated list of reduce-flashing, capsule-marks, high-contrast-hud\n"
          "  --test-scene        show the renderer test scene instead of the game\n"
          "  --timings           print the start-up phases and the frame costs to stderr\n"
          "  --help              show this text\n"

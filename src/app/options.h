@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/player_options.h"
+
 namespace bf {
 
 struct CommandLine {
@@ -32,6 +34,7 @@ struct CommandLine {
   std::string verify;      // journal to verify headless
   int assist = 0;          // the game's pace for this run (100, 90, 80, 70 or 60), 0: the settings'
   bool assisted = false;   // with --scores and --watch: the table of assisted games
+  ComfortOptions comfort;  // comfort options turned on for this run, over the settings
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

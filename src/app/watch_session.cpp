@@ -72,6 +72,7 @@ WatchEnd watchGame(const WatchRequest& request, const WatchSource& source,
     // The watched game's own extras, as the recorded run had them; they keep nothing.
     PlayerExtras watched;
     watched.settings = person.settings;
+    watched.comfortAlso = person.comfortAlso;
     watched.defaultName = person.defaultName;
     watched.dailyDate = request.dailyDate;
     watched.assist = replay.assist();

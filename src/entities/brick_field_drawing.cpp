@@ -1,5 +1,6 @@
 #include "entities/brick_field_drawing.h"
 
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -23,9 +24,9 @@ void drawExplosiveBrick(GameState& g, float x, float y) {
   setBlend(kBlendLight);
   drawImage(g.animBrickImage, x, y, 0);
   setBlend(kBlendAlpha);
-  setAlpha(0.7f * g.sceneAlpha);
+  setAlpha(0.7f * shownSceneAlpha(g));
   drawImage(g.animBrickImage, x, y, 0);
-  setAlpha(1.0f * g.sceneAlpha);
+  setAlpha(1.0f * shownSceneAlpha(g));
   setColor(255, 255, 255);
 }
 
@@ -40,7 +41,7 @@ void drawBrickField() {
   // in half-transparent black. Each picture is drawn turned by its cell's
   // angle; the rotation goes back to 0 once the whole field is drawn.
   setColor(0, 0, 0);
-  setAlpha(0.5f * g.sceneAlpha);
+  setAlpha(0.5f * shownSceneAlpha(g));
   for (int x = 0; x < kPlayedCells; ++x) {
     for (int y = 0; y < kPlayedCells; ++y) {
       if (!castsShadow(g.brickGrid[x][y])) continue;
@@ -50,7 +51,7 @@ void drawBrickField() {
   }
 
   setColor(255, 255, 255);
-  setAlpha(g.sceneAlpha);
+  setAlpha(shownSceneAlpha(g));
 
   for (int x = 0; x < kPlayedCells; ++x) {
     for (int y = 0; y < kPlayedCells; ++y) {

@@ -1,5 +1,6 @@
 #include "entities/capsule.h"
 
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -32,6 +33,7 @@ void Capsule::update() {
 
   // Drawn with the state the frame loop set before the capsule pass.
   if (const int picture = capsulePicture(kind); picture != 0) drawImage(picture, x, y, 0);
+  if (comfortOptions().capsuleMarks) drawCapsuleMark(kind, x, y);
 
   // Every capsule is caught with the green_ball outline against the paddle as drawn.
   if (g.deathActive != 0) return;

@@ -1,5 +1,6 @@
 #include "entities/particle.h"
 
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -50,7 +51,7 @@ void Particle::update() {
   // Whole degrees: the sum is truncated toward zero every frame.
   rotation = int(float(rotation) + 260.0f * g.frameDelta);
   setRotation(float(rotation));
-  setAlpha(0.35f * g.sceneAlpha);
+  setAlpha(0.35f * shownSceneAlpha(g));
   if (const int picture = debrisPicture(g, kind); picture != 0) drawImage(picture, x, y, 0);
 }
 

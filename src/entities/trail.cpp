@@ -1,5 +1,6 @@
 #include "entities/trail.h"
 
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -24,7 +25,7 @@ void Trail::update() {
   if (life < 0.0f) remove();
 
   setBlend(kBlendLight);
-  setAlpha(life / 4.0f * g.sceneAlpha);
+  setAlpha(life / 4.0f * shownSceneAlpha(g));
   setColor(red, green, blue);
   setScale(0.27f, 0.27f);
   // Sprites down at the paddle are kept but never shown.

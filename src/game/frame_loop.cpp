@@ -3,6 +3,7 @@
 #include "entities/ball.h"
 #include "entities/brick_field_drawing.h"
 #include "entities/capsule.h"
+#include "entities/comfort_drawing.h"
 #include "entities/particle.h"
 #include "entities/trail.h"
 #include "game/frame_steps.h"
@@ -19,10 +20,13 @@ namespace {
 constexpr int kPaddleY = 473;
 constexpr int kPointerY = 240;
 
+// The scene's fade and tint as drawn: the game's own, or eased (reduce flashing).
 void drawBackground(GameState& g) {
-  setAlpha(g.sceneAlpha);
+  easeShownScene(g);
+  const SceneTint tint = shownSceneTint(g);
+  setAlpha(shownSceneAlpha(g));
   setBlend(kBlendAlpha);
-  setColor(g.bgRed, g.bgGreen, g.bgBlue);
+  setColor(tint.red, tint.green, tint.blue);
   drawImage(g.backgroundImage, 320, 240, 0);
   setColor(255, 255, 255);
 }
@@ -35,12 +39,12 @@ void turnBricks(GameState& g) {
 
 void drawPaddle(GameState& g) {
   setBlend(kBlendAlpha);
-  setAlpha(g.deathActive == 1 ? 0.3f * g.sceneAlpha : g.sceneAlpha);
+  setAlpha(g.deathActive == 1 ? 0.3f * shownSceneAlpha(g) : shownSceneAlpha(g));
   setScale(g.paddleScale, 1.0f);
   drawImage(g.magnetActive == 1 ? g.rpaddleImage : g.paddleImage, float(g.paddleX),
             float(kPaddleY), 0);
   setScale(1.0f, 1.0f);
-  setAlpha(g.sceneAlpha);
+  setAlpha(shownSceneAlpha(g));
 }
 
 void runPlayingSteps(GameState& g) {
@@ -49,7 +53,7 @@ void runPlayingSteps(GameState& g) {
   if (g.sceneAlpha > 1.0f) g.sceneAlpha = 1.0f;
   drawBackground(g);
   if (g.rotatingActive == 1) turnBricks(g);
-  setAlpha(g.sceneAlpha);
+  setAlpha(shownSceneAlpha(g));
   drawBrickField();
   setColor(255, 255, 255);
   drawHud();

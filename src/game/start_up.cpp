@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entities/ball.h"
+#include "entities/comfort_drawing.h"
 #include "game/player_hooks.h"
 #include "levels/level_loading.h"
 #include "platform/outside_text.h"
@@ -124,6 +125,8 @@ int startUp(std::optional<int64_t> seed, bool screenOpen) {
   setMaskColor(255, 0, 255);
   g.seed = seed ? *seed : newGameSeed();
   seedRandom(g.seed);
+  // A new run's first frame shows its scene at once, whatever was drawn before.
+  forgetShownScene();
   if (!screenOpen) {
     FSOUND_Init(44000, 256, 0);
     onExit(FSOUND_Close);

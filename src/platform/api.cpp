@@ -168,6 +168,14 @@ void setInputOptions(const InputOptions& options) { live().input->setInputOption
 void setMenuMode(bool on) { live().input->setMenuMode(on); }
 std::string takePressedKeyName() { return live().input->takePressedKeyName(); }
 
+namespace {
+// Outside the services: installing others (a watch, a test) keeps the player's choice.
+ComfortOptions comfort;
+}  // namespace
+
+void setComfortOptions(const ComfortOptions& options) { comfort = options; }
+const ComfortOptions& comfortOptions() { return comfort; }
+
 // Time -----------------------------------------------------------------------
 
 int milliseconds() { return live().clock->milliseconds(); }

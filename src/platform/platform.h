@@ -189,6 +189,10 @@ void setMenuMode(bool on);
 // The desktop's name of the last key pressed since the last call, "" when none
 // (for binding a key; never journaled).
 std::string takePressedKeyName();
+// The player's comfort options, for the drawing (all off until set). Reading
+// them asks no service: a drawing that reads them changes nothing a journal holds.
+void setComfortOptions(const ComfortOptions& options);
+const ComfortOptions& comfortOptions();
 
 // Random numbers and angles ---------------------------------------------------
 

@@ -1,5 +1,5 @@
-// The player's sound and input options as the platform takes them (the player
-// code keeps them in the settings file and hands them over when they change).
+// The player's sound, input and comfort options as the platform takes them (the
+// player code keeps them in the settings file and hands them over when they change).
 #pragma once
 
 #include <string>
@@ -38,6 +38,19 @@ struct InputOptions {
   int paddleSpeed = 100;       // percent of the keys' and controllers' speed, 50..200
   KeyBindings keys;
   bool operator==(const InputOptions&) const = default;
+};
+
+// How the game is drawn for the player's comfort; none changes how it plays.
+struct ComfortOptions {
+  bool reduceFlashing = false;   // whole-screen changes of colour and fade come gently
+  bool capsuleMarks = false;     // each falling capsule carries a letter or sign of its kind
+  bool highContrastHud = false;  // the HUD and notes on opaque plates, at full strength
+  bool operator==(const ComfortOptions&) const = default;
+  // Each option on where either has it on.
+  ComfortOptions operator|(const ComfortOptions& other) const {
+    return {reduceFlashing || other.reduceFlashing, capsuleMarks || other.capsuleMarks,
+            highContrastHud || other.highContrastHud};
+  }
 };
 
 }  // namespace bf

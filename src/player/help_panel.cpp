@@ -5,6 +5,7 @@
 
 #include "entities/capsule_effects.h"
 #include "platform/key_names.h"
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "player/name_text.h"
 #include "player/player_extras.h"
@@ -90,13 +91,16 @@ void drawHelp(const KeyBindings& keys, bool opaque) {
 void drawCapsuleHelp() {
   dimBackground(true);
   drawCentred("Capsules: catch them with the paddle (200 points each)", 28.0f);
-  // Two columns of nine: the capsule's own picture, then what it does.
+  // Two columns of nine: the capsule's own picture (with its mark beside it,
+  // as it falls, when marks are on), then what it does.
   constexpr int kRows = 9;
+  const bool marks = comfortOptions().capsuleMarks;
   for (size_t i = 0; i < std::size(kCapsuleLines); ++i) {
     const float left = i < kRows ? 24.0f : 336.0f;
     const float y = 70.0f + 36.0f * float(i % kRows);
     drawImage(capsulePicture(kCapsuleLines[i].kind), left + 20.0f, y + 8.0f, 0);
-    drawText(kCapsuleLines[i].text, left + 48.0f, y);
+    if (marks) drawCapsuleMark(kCapsuleLines[i].kind, left + 20.0f, y + 8.0f);
+    drawText(kCapsuleLines[i].text, left + (marks ? 64.0f : 48.0f), y);
   }
   drawCentred("Force: hold the right button to bend the balls' flight", 400.0f);
   drawCentred("downward; it runs down while held and grows back after.", 418.0f);

@@ -25,6 +25,8 @@ class PlayerExtras final : public PlayerHooks {
   std::string defaultName;   // offered for a new entry
   Settings settings;
   std::string settingsPath;  // "" keeps the settings for this run only
+  // Comfort options turned on for this run only (--comfort), over the settings; never saved.
+  ComfortOptions comfortAlso;
   bool screenSwitches = false;  // F11 switches this program's screen (not in replays and watches)
   bool showHints = false;    // a person's game: what to do first is shown until done
   std::string dailyDate;     // the daily game's date (YYYY-MM-DD), "" for other games
@@ -118,8 +120,8 @@ class PlayerExtras final : public PlayerHooks {
   bool keysTaken() const override { return stage == Stage::Naming; }
   bool playAgain() const override { return wantsPlayAgain; }
 
-  // Applies the sound settings to the audio service and the mouse and paddle
-  // options to the input service.
+  // Applies the sound settings to the audio service, the mouse and paddle
+  // options to the input service and the comfort options to the drawing.
   void applyPlayerSettings() const;
 
  private:

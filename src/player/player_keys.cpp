@@ -67,6 +67,7 @@ void PlayerExtras::startsAfresh() {
 void PlayerExtras::applyPlayerSettings() const {
   setSoundMix(settings.soundMix());
   setInputOptions(settings.inputOptions());
+  setComfortOptions(settings.comfortOptions() | comfortAlso);
 }
 
 void PlayerExtras::showNote(const std::string& text) {
@@ -178,7 +179,7 @@ void PlayerExtras::drawServeHint() {
   setScale(1.0f, 1.0f);
   setAlpha(alpha);
   setColor(255, 255, 255);
-  drawCentredOnPlate(kServeHint, kHintY);
+  drawCentredOnPlate(kServeHint, kHintY, comfortOptions().highContrastHud ? 1.0f : kPlateOpacity);
 }
 
 void PlayerExtras::drawNoteText() {
@@ -189,6 +190,14 @@ void PlayerExtras::drawNoteText() {
   setRotation(0.0f);
   setScale(1.0f, 1.0f);
   setColor(255, 255, 255);
+  if (comfortOptions().highContrastHud) {
+    // High contrast: an opaque plate, the note at full strength until its
+    // last third, then fading in what is left of its second.
+    const float left = float(kNoteMs - age) / (float(kNoteMs) / 3.0f);
+    setAlpha(std::min(1.0f, left));
+    drawCentredOnPlate(note, kNoteY, 1.0f, kNoteCharacters);
+    return;
+  }
   setAlpha(1.0f - float(age) / float(kNoteMs));
   drawCentredOnPlate(note, kNoteY, kPlateOpacity, kNoteCharacters);
 }

@@ -46,7 +46,7 @@ struct Settings {
   int mouseSensitivity = 100;
   bool relativeMouse = false;
   int paddleSpeed = 100;
-  // Stored for the screens that will honour them; nothing reads them yet.
+  // How the game is drawn (see ComfortOptions); none changes how it plays.
   bool reduceFlashing = false;
   bool capsuleMarks = false;
   bool highContrastHud = false;
@@ -59,6 +59,7 @@ struct Settings {
     return {musicOn, effectsOn, volume, musicVolume, effectsVolume};
   }
   InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed, keys}; }
+  ComfortOptions comfortOptions() const { return {reduceFlashing, capsuleMarks, highContrastHud}; }
 };
 
 std::string settingsText(const Settings& settings);

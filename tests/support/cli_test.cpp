@@ -95,6 +95,13 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--assist 80 --assisted", "--assisted"},
       {"--assisted=yes --scores", "--assisted takes no value"},
       {"--scores --daily --assisted", "--assisted cannot be used with --daily"},
+      // Comfort options by their names only, each listed one.
+      {"--comfort", "--comfort"},
+      {"--comfort flashing", "flashing"},
+      {"--comfort capsule-marks,", "capsule-marks,"},
+      {"--comfort ,high-contrast-hud", ",high-contrast-hud"},
+      {"--comfort=reduce-flashing,,capsule-marks", "reduce-flashing,,capsule-marks"},
+      {"--comfort Capsule-Marks", "Capsule-Marks"},
   };
   std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {

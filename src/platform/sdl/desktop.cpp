@@ -3,6 +3,7 @@
 #include "platform/sdl/gl_display.h"
 #include "platform/sdl/sdl_clock.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/virtual_pad.h"
 #include "platform/sdl/window.h"
 #include "platform/timings.h"
 
@@ -32,7 +33,11 @@ bool makeDesktopServices(bool windowed, Services& out, std::string& error) {
   auto display = makeDisplay(window, error);
   if (display == nullptr) return false;
   out.display = display;
-  out.input = std::make_shared<SdlInput>(window);
+  auto input = std::make_shared<SdlInput>(window);
+  // After the input has started the controller subsystem, so the game sees
+  // the test controller plugged in like any other.
+  attachTestPadIfAsked(*input);
+  out.input = input;
   out.clock = std::make_shared<SdlClock>();
   return true;
 }

@@ -71,6 +71,7 @@ SdlInput::~SdlInput() {
 }
 
 void SdlInput::pump() {
+  if (pumpHook_) pumpHook_();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handle(event);
   const uint64_t now = SDL_GetTicks64();

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,8 @@ class SdlInput : public Input {
   void repeatMenuKeys(double seconds);
   // Game controllers open now.
   int controllerCount() const { return int(controllers_.size()); }
+  // Runs at the start of each pump, before SDL's events are read (the test controller's commands).
+  void setPumpHook(std::function<void()> hook) { pumpHook_ = std::move(hook); }
 
  private:
   void pointTo(int windowX, int windowY);
@@ -173,6 +176,7 @@ class SdlInput : public Input {
   int warpX_ = -1, warpY_ = -1;  // where the system pointer was last put, in the window
   std::map<int32_t, _SDL_GameController*> controllers_;  // by joystick instance
   bool controllersStarted_ = false;
+  std::function<void()> pumpHook_;
 };
 
 }  // namespace bf

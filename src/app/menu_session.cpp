@@ -546,7 +546,7 @@ void MenuRun::drawKeys() {
     drawMenuText("Escape keeps the key it has", 326.0f);
   }
   if (!message_.empty()) drawMenuText(shortLine(message_), 400.0f, 255, 170, 120);
-  drawMenuText("F1, F11, Escape, Enter, the arrows, A, D, W, F, Q, Tab,", 420.0f, 150, 160, 185);
+  drawMenuText("F1, F11, Escape, Enter, the arrows, A, D, W, F,", 420.0f, 150, 160, 185);
   drawMenuText("- + and Pause keep their own meaning", 436.0f, 150, 160, 185);
   drawMenuHint(capturing_ >= 0 ? "press a key   Esc keep" : "\xe2\x86\x91\xe2\x86\x93 choose  Enter change  Esc back");
 }

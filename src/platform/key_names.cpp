@@ -30,7 +30,7 @@ constexpr std::string_view kNamedKeys[] = {
 // Keys the game reads for themselves, whatever the player binds.
 constexpr std::string_view kFixedKeys[] = {
     "F1", "F11", "Escape", "Return", "Keypad Enter", "Backspace", "Left", "Right", "Up", "Down",
-    "A", "D", "W", "F", "-", "=", "+", "Keypad -", "Keypad +", "Pause", "Q", "Tab",
+    "A", "D", "W", "F", "-", "=", "+", "Keypad -", "Keypad +", "Pause",
 };
 
 // Bytes the UTF-8 form of code point `c` takes.

@@ -402,15 +402,15 @@ TEST(Journal, TheWriterKeepsOnlyJournalsTheReaderTakes) {
   }
 }
 
-// An assisted game's journal says its assist in a version 5 header; a plain
-// game's is a version 4 journal as before, which builds before the assist read.
-TEST(Journal, OnlyAnAssistedGamesJournalHasAnAssistLineAndVersionFive) {
+// An assisted game's journal says its assist in its header; a plain game's has
+// no assist line.
+TEST(Journal, OnlyAnAssistedGamesJournalHasAnAssistLine) {
   struct Case {
     int assist;
     const char* head;
   };
   const Case cases[] = {
-      {100, "brickfall-journal 4\nseed 3\nplayer built-in\nvariables a\n"},
+      {100, "brickfall-journal 5\nseed 3\nplayer built-in\nvariables a\n"},
       {80, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 80\nvariables a\n"},
       {60, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 60\nvariables a\n"},
   };

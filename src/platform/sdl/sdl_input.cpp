@@ -275,13 +275,14 @@ int SdlInput::gameKey(int32_t sym, uint16_t mod) const {
     case SDLK_DOWN: return kKeyDown;
     case SDLK_f: return kKeyF;
     case SDLK_w: return kKeyW;
-    // The menu's own: Q leaves, Tab moves between a screen's parts.
-    case SDLK_q: return kKeyQ;
-    case SDLK_TAB: return kKeyTab;
     default: break;
   }
   const int binding = bindingOf(sym);
-  return binding < 0 ? kKeyAny : kBindingGameKeys[binding];
+  if (binding >= 0) return kBindingGameKeys[binding];
+  // The menu's own, unless bound to an action: Q leaves, Tab moves between a screen's parts.
+  if (sym == SDLK_q) return kKeyQ;
+  if (sym == SDLK_TAB) return kKeyTab;
+  return kKeyAny;
 }
 
 void SdlInput::keyChanged(int32_t sym, bool pressed) {

@@ -81,7 +81,7 @@ int stepAlong(const int (&values)[N], int value, int delta) {
 std::string tableRow(size_t place, const ScoreEntry& entry) {
   return padLeft(std::to_string(place + 1), 2) + ". " + padRight(forDisplay(entry.name), kScoreNameLength) +
          padLeft(std::to_string(entry.score), 9) + "  " + padLeft(std::to_string(entry.level), 3) +
-         (entry.watchable ? "  *" : "   ") + (entry.firstOfDay ? " 1st" : "");
+         (entry.watchable ? "  *" : "   ") + (entry.firstOfDay ? " 1st" : "    ");
 }
 const std::string kTableHeader = "    " + padRight("Name", kScoreNameLength) + "    Score  Lvl";
 
@@ -680,7 +680,7 @@ void MenuRun::drawScores() {
     drawText(label, x - 4.0f * float(label.size()), 76.0f);
   }
   setColor(150, 160, 185);
-  drawText(kTableHeader, 72.0f, 104.0f);
+  drawText(padRight(kTableHeader, 43) + "Date", 72.0f, 104.0f);
   const auto& rows = shownTable_.entries();
   for (size_t i = 0; i < rows.size(); ++i) {
     const float y = 126.0f + 24.0f * float(i);

@@ -36,6 +36,8 @@ bool watchDemoWithin(const WatchSource& source, const PlayerExtras& person) {
     PlayerExtras shown;
     shown.settings = person.settings;
     installPlayerHooks(&shown);
+    // The key or click that chose the demo is not one that ends it.
+    guard->takeover();
     RunOptions options;
     options.frameStart = [player] { player->think(); };
     int gameOverMs = -1;

@@ -184,7 +184,16 @@ void MenuRun::buildMain() {
   const float width = gameOver() ? 184.0f : 260.0f;
   main_ = MenuList(x, gameOver() ? 112.0f : 98.0f, width, 26.0f);
   auto add = [&](int id, const char* label, char key = 0) { main_.items.push_back({id, label, "", key}); };
-  if (gameOver())
+  using Kind = PlayerExtras::NextGame::Kind;
+  if (gameOver() && person_.nextChosen) {
+    // The game chosen in play, its score entered first: its own words.
+    const PlayerExtras::NextGame& next = person_.nextGame;
+    const std::string label = next.kind == Kind::Seed    ? "Play seed " + std::to_string(next.seed)
+            : next.kind == Kind::Daily ? "Play the daily game"
+            : next.kind == Kind::Plain ? "Play a new game"
+                                       : "Play again";
+    main_.items.push_back({kPlayAgain, label, "", 0});
+  } else if (gameOver())
     add(kPlayAgain, "Play again");
   else
     add(kResume, "Resume");
@@ -201,9 +210,7 @@ void MenuRun::buildMain() {
   if (person_.leaving) {
     main_.select(kLeave);
   } else if (person_.nextChosen) {
-    using Kind = PlayerExtras::NextGame::Kind;
-    const Kind kind = person_.nextGame.kind;
-    main_.select(kind == Kind::Daily ? kDailyGame : kind == Kind::Plain ? kNewGame : kPlayAgain);
+    main_.select(kPlayAgain);
   }
 }
 
@@ -294,6 +301,11 @@ void MenuRun::setTyping(bool on) {
 }
 
 void MenuRun::chooseNext(PlayerExtras::NextGame::Kind kind, int64_t seed) {
+  // The game chosen in play, before its score was entered, is the one played next.
+  if (kind == PlayerExtras::NextGame::Kind::Same && person_.nextChosen) {
+    result_ = kMenuChoiceNextGame;
+    return;
+  }
   person_.nextGame.kind = kind;
   person_.nextGame.seed = seed;
   result_ = kMenuChoiceNextGame;
@@ -704,9 +716,9 @@ void MenuRun::drawOptions() {
 
 void MenuRun::drawHelpPage() {
   if (helpPage_ == 0) {
-    drawHelp(person_.settings.keys, true);
+    drawHelp(person_.settings.keys, true, true);
   } else if (helpPage_ == 1) {
-    drawCapsuleHelp();
+    drawCapsuleHelp(true);
   } else {
     drawMenuScreen("The menu and the screens", 40.0f, 30.0f, 560.0f, 410.0f);
     static const char* const lines[] = {

@@ -55,7 +55,7 @@ constexpr CapsuleLine kCapsuleLines[] = {
 
 }  // namespace
 
-void drawHelp(const KeyBindings& keys, bool opaque) {
+void drawHelp(const KeyBindings& keys, bool opaque, bool inMenu) {
   dimBackground(opaque);
   // A bound key as the font shows it ("Shift" for either Shift).
   auto key = [&keys](const std::string& name) { return forDisplay(shownKeyName(keys, name)); };
@@ -77,18 +77,21 @@ void drawHelp(const KeyBindings& keys, bool opaque) {
       "Escape              the menu (Escape, Q: leave)",
       "",
       "Gamepad: stick or d-pad moves, A serves,",
-      "B or right trigger steers, Start pauses",
-      "",
+      "B or right trigger steers, Start pauses,",
+      "Back opens the menu",
       "\xe2\x86\x92 or click: the capsules    other keys: play",
   };
   float y = 84.0f;
-  for (const std::string& line : lines) {
+  // In the menu the last line (how to turn the page and play on) is the menu's.
+  const size_t shown = std::size(lines) - (inMenu ? 1 : 0);
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string& line = lines[i];
     drawText(line, 112.0f, y);
     y += 20.0f;
   }
 }
 
-void drawCapsuleHelp() {
+void drawCapsuleHelp(bool inMenu) {
   dimBackground(true);
   drawCentred("Capsules: catch them with the paddle (200 points each)", 28.0f);
   // Two columns of nine: the capsule's own picture (with its mark beside it,
@@ -104,7 +107,7 @@ void drawCapsuleHelp() {
   }
   drawCentred("Force: hold the right button to bend the balls' flight", 400.0f);
   drawCentred("downward; it runs down while held and grows back after.", 418.0f);
-  drawCentred("\xe2\x86\x90 controls    other keys or click: play", 452.0f);
+  if (!inMenu) drawCentred("\xe2\x86\x90 controls    other keys or click: play", 452.0f);
 }
 
 }  // namespace bf

@@ -131,6 +131,7 @@ class MenuRun {
   // One look at the input for the screen in view.
   void stepMain(const MenuInput& in);
   void stepSeed(const MenuInput& in);
+  void stepSeedKeys(const MenuInput& in);
   void stepScores(const MenuInput& in);
   void stepOptions(const MenuInput& in);
   void stepHelp(const MenuInput& in);
@@ -330,7 +331,7 @@ void MenuRun::stepMain(const MenuInput& in) {
       const int last = int(rows.size()) - 1;
       pickedRow_ = std::clamp(pickedRow_ + in.down - in.up, 0, last);
     }
-    if (in.escape || in.left || in.tab) tableFocus_ = false;
+    if (in.escape || in.back || in.left || in.tab) tableFocus_ = false;
     if (in.enter || in.watch) watchRow(person_.table, person_.scoresPath, pickedRow_);
     return;
   }
@@ -358,8 +359,12 @@ void MenuRun::stepMain(const MenuInput& in) {
   }
   const MenuList::Result r = main_.step(use);
   if (r.event == MenuList::Event::Back) {
-    // Escape resumes a game in play; on the game-over screen it leaves, as it always did.
-    result_ = gameOver() ? kMenuChoiceLeave : kMenuChoiceCarryOn;
+    // Escape (or the right button) resumes a game in play; on the game-over
+    // screen Escape leaves, as it always did (the right button does nothing there).
+    if (!gameOver())
+      result_ = kMenuChoiceCarryOn;
+    else if (in.escape)
+      result_ = kMenuChoiceLeave;
     return;
   }
   if (r.event != MenuList::Event::Chosen) return;
@@ -398,8 +403,32 @@ void MenuRun::stepMain(const MenuInput& in) {
   }
 }
 
+// The seed screen's buttons for a player with the mouse alone: ten digits, the
+// minus sign and one back, in a row, then Play under them.
+constexpr float kSeedKeysX = 108.0f, kSeedKeysY = 290.0f, kSeedKeyWidth = 36.0f, kSeedKeyHeight = 24.0f;
+constexpr const char* kSeedKeys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "<"};
+constexpr float kSeedPlayX = 280.0f, kSeedPlayY = 322.0f, kSeedPlayWidth = 80.0f;
+
 void MenuRun::stepSeed(const MenuInput& in) {
-  if (in.escape) {
+  MenuInput use = in;
+  bool erase = false;
+  if (in.click) {
+    const float x = float(in.pointerX), y = float(in.pointerY);
+    if (y >= kSeedKeysY && y < kSeedKeysY + kSeedKeyHeight && x >= kSeedKeysX &&
+        x < kSeedKeysX + kSeedKeyWidth * float(std::size(kSeedKeys))) {
+      const size_t key = size_t((x - kSeedKeysX) / kSeedKeyWidth);
+      if (key < 11) use.typed = kSeedKeys[key][0];
+      erase = key == 11;
+    }
+    if (y >= kSeedPlayY && y < kSeedPlayY + kSeedKeyHeight && x >= kSeedPlayX && x < kSeedPlayX + kSeedPlayWidth)
+      use.enter = true;
+  }
+  if (erase && !seedText_.empty()) seedText_.pop_back();
+  stepSeedKeys(use);
+}
+
+void MenuRun::stepSeedKeys(const MenuInput& in) {
+  if (in.escape || in.back) {
     setTyping(false);
     screen_ = Screen::Main;
     return;
@@ -422,8 +451,10 @@ void MenuRun::stepSeed(const MenuInput& in) {
   errno = 0;
   char* end = nullptr;
   const long long seed = std::strtoll(seedText_.c_str(), &end, 10);
-  if (seedText_.empty() || seedText_ == "-" || errno == ERANGE || end == nullptr || *end != '\0') {
-    message_ = "A seed is a whole number, as \"Seed 1234\" on the pause screen shows it";
+  // A game's seed is a 32-bit number, as the pause screen shows it.
+  if (seedText_.empty() || seedText_ == "-" || errno == ERANGE || end == nullptr || *end != '\0' ||
+      seed < std::numeric_limits<int32_t>::min() || seed > std::numeric_limits<int32_t>::max()) {
+    message_ = "A seed is a whole number from -2147483648 to 2147483647";
     return;
   }
   setTyping(false);
@@ -448,7 +479,7 @@ void MenuRun::stepScores(const MenuInput& in) {
       in.pointerY < int(top + 24.0f * float(rows.size())))
     under = int((float(in.pointerY) - top) / 24.0f);
   if (under >= 0 && in.pointerMoved) scoresRow_ = under;
-  if (in.escape) {
+  if (in.escape || in.back) {
     screen_ = Screen::Main;
     message_.clear();
     return;
@@ -481,6 +512,7 @@ void MenuRun::stepOptions(const MenuInput& in) {
 void MenuRun::buildKeys() {
   const int keep = keys_.items.empty() ? 0 : keys_.selected;
   keys_ = MenuList(100.0f, 96.0f, 440.0f, 26.0f);
+  keys_.arrows = false;
   const KeyBindings& keys = person_.settings.keys;
   for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
     std::string does = kKeyBindingLines[k].does;
@@ -497,7 +529,7 @@ void MenuRun::stepKeys(const MenuInput& in) {
   if (capturing_ >= 0) {
     // The next key pressed is the new one; Escape keeps the old.
     const std::string pressed = takePressedKeyName();
-    if (in.escape) {
+    if (in.escape || in.back) {
       capturing_ = -1;
       message_.clear();
       return;
@@ -553,7 +585,7 @@ void MenuRun::drawKeys() {
 
 void MenuRun::stepHelp(const MenuInput& in) {
   constexpr int kPages = 3;
-  if (in.escape || in.enter) {
+  if (in.escape || in.back || in.enter) {
     screen_ = Screen::Main;
     return;
   }
@@ -615,12 +647,22 @@ void MenuRun::drawMain() {
 }
 
 void MenuRun::drawSeed() {
-  drawMenuScreen("Play a seed", 100.0f, 120.0f, 440.0f, 220.0f);
+  drawMenuScreen("Play a seed", 96.0f, 120.0f, 448.0f, 236.0f);
   drawMenuText("Type the seed of the game to play:", 172.0f);
   drawMenuBar(200.0f, 204.0f, 240.0f, 24.0f, true);
   drawMenuText(seedText_ + "_", 208.0f, 255, 230, 120);
-  drawMenuText("Every game with the same seed", 252.0f, 170, 178, 200);
-  drawMenuText("starts with the same levels.", 270.0f, 170, 178, 200);
+  drawMenuText("The same seed starts the same game.", 244.0f, 170, 178, 200);
+  drawMenuText("Type it, or click the buttons:", 264.0f, 170, 178, 200);
+  for (size_t k = 0; k < std::size(kSeedKeys); ++k) {
+    const float x = kSeedKeysX + kSeedKeyWidth * float(k);
+    drawMenuBar(x + 2.0f, kSeedKeysY, kSeedKeyWidth - 4.0f, kSeedKeyHeight, false);
+    setColor(220, 224, 235);
+    drawText(kSeedKeys[k], x + kSeedKeyWidth / 2.0f - 4.0f, kSeedKeysY + 4.0f);
+  }
+  drawMenuBar(kSeedPlayX, kSeedPlayY, kSeedPlayWidth, kSeedKeyHeight, true);
+  setColor(255, 230, 120);
+  drawText("Play", kSeedPlayX + kSeedPlayWidth / 2.0f - 16.0f, kSeedPlayY + 4.0f);
+  setColor(255, 255, 255);
   if (!message_.empty()) drawMenuText(shortLine(message_), 360.0f, 255, 170, 120);
   drawMenuHint("Enter play   Esc back   pad: \xe2\x86\x91\xe2\x86\x93 digit  \xe2\x86\x92 add  \xe2\x86\x90 remove");
 }
@@ -672,7 +714,8 @@ void MenuRun::drawHelpPage() {
         "Escape, then Q        leave at once (a high score",
         "                      asks for your name first)",
         "",
-        "Menus: arrow keys and Enter, the mouse, or a pad's",
+        "Menus: arrow keys and Enter; the mouse (a click",
+        "chooses, the right button goes back); or a pad's",
         "d-pad or stick, A to choose and B to go back.",
         "",
         "Name entry: Enter keeps the name and shows the",
@@ -680,7 +723,6 @@ void MenuRun::drawHelpPage() {
         "",
         "Watching a game: Space pauses, \xe2\x86\x90 \xe2\x86\x92 (or S F)",
         "slower and faster, Escape returns.",
-        "",
         "Left alone a minute, the menu plays the demo.",
     };
     float y = 76.0f;

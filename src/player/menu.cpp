@@ -40,6 +40,7 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
   in.enter = keyHit(kKeyEnter) != 0;
   in.escape = keyHit(kKeyEscape) != 0;
   in.click = mouseHit(kMouseLeft) != 0;
+  in.back = mouseHit(kMouseRight) != 0;
   in.tab = keyHit(kKeyTab) != 0;
   in.pointerX = mouseX();
   in.pointerY = mouseY();
@@ -107,7 +108,7 @@ MenuList::Result MenuList::step(const MenuInput& in) {
       }
     }
   }
-  if (in.escape) return {Event::Back, -1, 0};
+  if (in.escape || in.back) return {Event::Back, -1, 0};
   if (in.click && under >= 0) {
     selected = under;
     return {Event::Chosen, items[size_t(under)].id, 0};
@@ -130,7 +131,8 @@ void MenuList::draw(bool focused) const {
       setColor(220, 224, 235);
     drawText((lit ? "\xe2\x96\xb6 " : "  ") + items[i].label, x_ + 6.0f, textY);
     if (!items[i].value.empty()) {
-      const std::string shown = (lit ? "\xe2\x86\x90 " : "  ") + items[i].value + (lit ? " \xe2\x86\x92" : "  ");
+      const bool marks = lit && arrows;
+      const std::string shown = (marks ? "\xe2\x86\x90 " : "  ") + items[i].value + (marks ? " \xe2\x86\x92" : "  ");
       drawText(shown, x_ + width_ - 6.0f - kGlyphWidth * float(characterCount(shown)), textY);
     }
   }

@@ -17,11 +17,13 @@ struct MenuInput {
   int up = 0, down = 0, left = 0, right = 0;  // presses of the arrow keys
   bool enter = false, escape = false, click = false;
   bool tab = false, watch = false;  // Tab (the screen's other part), W (watch the picked row)
+  bool back = false;                // the right button: back, for a player with the mouse alone
   int pointerX = -1, pointerY = -1;  // on the 640x480 screen
   bool pointerMoved = false;         // the pointer moved since the last look
   int typed = 0;                     // a character typed (a code point), 0 when none
   bool any() const {
-    return up || down || left || right || enter || escape || click || tab || watch || pointerMoved || typed;
+    return up || down || left || right || enter || escape || click || tab || watch || back || pointerMoved ||
+           typed;
   }
 };
 
@@ -56,10 +58,11 @@ class MenuList {
 
   std::vector<MenuItem> items;
   int selected = 0;
+  bool arrows = true;  // the highlighted value shows Left/Right arrows (it changes with them)
 
   // Up and Down move the highlight (wrapping round), the pointer highlights
   // the row it moves onto, a letter picks its item, Enter or a click on a
-  // row chooses it, Left and Right change it, Escape goes back.
+  // row chooses it, Left and Right change it, Escape or the right button goes back.
   Result step(const MenuInput& input);
   // The row under (x, y), or -1.
   int rowAt(int x, int y) const;

@@ -43,7 +43,7 @@ if [ "$inside" = 0 ]; then
   [ -f "$entry" ] || entry=build/brickfall.desktop
   [ -f "$entry" ] || { echo "menu check: no desktop entry beside $binary" >&2; exit 1; }
   mkdir -p "$out"
-  rm -rf "$out"/*.png "$out"/*.rec "$out"/*.log "$out"/home-* "$out"/pad "$out"/failures "$out"/exec
+  rm -rf "$out"/*.png "$out"/*.rec "$out"/*.log "$out"/*.verify "$out"/home-* "$out"/pad "$out"/failures "$out"/notes "$out"/exec
   # The entry's main Exec line, its program replaced by BINARY (field codes dropped).
   exec_line=$(sed -n '0,/^Exec=/s/^Exec=//p' "$entry")
   read -ra words <<<"$exec_line"
@@ -108,16 +108,31 @@ dark() {
   m=$(mean "$1" 300x240+170+100)
   awk -v m="$m" 'BEGIN { exit !(m < 0.2) }' || fail "$run-$1: no menu panel in the middle (mean $m)"
 }
+# Not the menu: the middle of the screen differs from the run's menu shot.
 bright() {
-  local m
-  m=$(mean "$1" 300x240+170+100)
-  awk -v m="$m" 'BEGIN { exit !(m >= 0.2) }' || fail "$run-$1: the menu's panel is still there (mean $m)"
+  local ref="$out/$run-menu.png" d
+  [ -f "$ref" ] || return 0
+  convert "$ref" -crop 300x240+170+100 +repage "$out/cmp-a.png"
+  convert "$out/$run-$1.png" -crop 300x240+170+100 +repage "$out/cmp-b.png"
+  d=$(compare -metric AE -fuzz 12% "$out/cmp-a.png" "$out/cmp-b.png" null: 2>&1)
+  d=${d%% *}
+  [ "${d%.*}" -gt 30000 ] 2>/dev/null || fail "$run-$1: the menu is still there (only $d of 72000 pixels differ from $run-menu.png)"
+  rm -f "$out/cmp-a.png" "$out/cmp-b.png"
+}
+# The HUD's "Score: N" in white at the top left: a game is shown.
+hud() {
+  local w
+  w=$(convert "$out/$run-$1.png" -crop 100x12+0+0 +repage -colorspace gray -threshold 85% -format "%[fx:mean]" info:)
+  awk -v w="$w" 'BEGIN { exit !(w > 0.01) }'
 }
 # The highlighted row of a list: rows of HEIGHT from TOP, the bar's blue under the text.
 highlighted() {  # screen top height count
+  highlighted_at "$1" 215 "$2" "$3" "$4"
+}
+highlighted_at() {  # screen left top height count
   local i b
-  for ((i = 0; i < $4; i++)); do
-    b=$(mean "$1" "200x4+215+$(($2 + $3 * i + $3 - 7))" .b)
+  for ((i = 0; i < $5; i++)); do
+    b=$(mean "$1" "160x4+$2+$(($3 + $4 * i + $4 - 7))" .b)
     awk -v b="$b" 'BEGIN { exit !(b > 0.35) }' && { echo $i; return; }
   done
   echo -1
@@ -170,11 +185,11 @@ mouse_run() {
   shot start
   click 320 300 1 1
   shot served
-  bright served
   menu paused
   alive "the menu" || return
   shot menu
   dark menu
+  bright served
   row 4
   shot scores
   click 320 84
@@ -195,6 +210,24 @@ mouse_run() {
   shot seed-42
   click 320 334 1 1
   alive "the seed's game" || return
+  # The game served before may have scored: a new game enters it first, with
+  # the name screen (a click keeps the name), then the game-over table, where
+  # "Play again" follows. Clicked until the table or a game (its HUD) shows.
+  local clicks=0
+  while :; do
+    shot seed-chosen
+    if [ "$(highlighted_at seed-chosen 30 112 26 1)" = 0 ]; then
+      shot seed-table
+      click 112 125 1 1
+      break
+    fi
+    hud seed-chosen && break
+    [ $clicks -lt 4 ] || { fail "mouse: the name screen took no click"; break; }
+    clicks=$((clicks + 1))
+    sleep 1
+    click 320 240 1 0.8
+  done
+  [ "$clicks" -le 1 ] || echo "mouse: the name screen took $clicks clicks" | tee -a "$out/notes"
   shot seed-game
   bright seed-game
   menu seed-paused
@@ -447,10 +480,25 @@ screens_run() {  # name, arguments
   leaves "Q"
 }
 
+# The "Seed N" line of the menu in play is the same picture in each run that played 42.
+same_seed_line() {
+  local a="$out/keyboard-seed-menu.png" b
+  [ -f "$a" ] || return
+  for b in "$out/mouse-seed-menu.png" "$out/pad-seed-menu.png"; do
+    [ -f "$b" ] || continue
+    local differ
+    convert "$a" -crop 240x16+200+372 +repage "$out/seed-line-a.png"
+    convert "$b" -crop 240x16+200+372 +repage "$out/seed-line-b.png"
+    differ=$(compare -metric AE -fuzz 10% "$out/seed-line-a.png" "$out/seed-line-b.png" null: 2>&1)
+    [ "${differ%% *}" = 0 ] || fail "$(basename "$b"): the game after choosing the seed 42 is not of seed 42 (its seed line is not the keyboard run's; $differ pixels differ)"
+  done
+}
+
 if [ "$pass" = main ]; then
   mouse_run
   keyboard_run
   pad_run
+  same_seed_line
   screens_run fullscreen --fullscreen
 else
   screens_run small --windowed

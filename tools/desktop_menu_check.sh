@@ -77,6 +77,8 @@ X=0 Y=0     # the window's place on the screen
 
 # Starts the game for run $1 with the entry's command and more arguments.
 start() {
+  # A game left behind by a run that stopped early goes first.
+  if [ -n "$game" ] && kill -0 "$game" 2>/dev/null; then kill "$game"; wait "$game"; fi
   run=$1
   shift
   local home="$out/home-$run"
@@ -109,7 +111,7 @@ dark() {
   awk -v m="$m" 'BEGIN { exit !(m < 0.2) }' || fail "$run-$1: no menu panel in the middle (mean $m)"
 }
 # Not the menu: the middle of the screen differs from the run's menu shot.
-bright() {
+not_menu() {
   local ref="$out/$run-menu.png" d
   [ -f "$ref" ] || return 0
   convert "$ref" -crop 300x240+170+100 +repage "$out/cmp-a.png"
@@ -189,7 +191,7 @@ mouse_run() {
   alive "the menu" || return
   shot menu
   dark menu
-  bright served
+  not_menu served
   row 4
   shot scores
   click 320 84
@@ -229,12 +231,12 @@ mouse_run() {
   done
   [ "$clicks" -le 1 ] || echo "mouse: the name screen took $clicks clicks" | tee -a "$out/notes"
   shot seed-game
-  bright seed-game
+  not_menu seed-game
   menu seed-paused
   shot seed-menu
   row 2 1
   shot daily-game
-  bright daily-game
+  not_menu daily-game
   menu
   shot daily-menu
   row 6
@@ -261,7 +263,7 @@ mouse_run() {
   row 5 2
   alive "the demo" || return
   shot demo
-  bright demo
+  not_menu demo
   click 320 240 1 0.8
   shot demo-back
   dark demo-back
@@ -289,7 +291,7 @@ keyboard_run() {
   key Down Down Return
   sleep 0.5
   shot daily-game
-  bright daily-game
+  not_menu daily-game
   key Escape
   shot daily-menu
   key Down Down Down Return
@@ -301,7 +303,7 @@ keyboard_run() {
   sleep 0.5
   alive "the seed's game" || return
   shot seed-game
-  bright seed-game
+  not_menu seed-game
   key Escape
   shot seed-menu
   key Down Down Down Down Return
@@ -315,7 +317,7 @@ keyboard_run() {
   sleep 1.5
   alive "the demo" || return
   shot demo
-  bright demo
+  not_menu demo
   key x
   sleep 0.4
   shot demo-back
@@ -429,7 +431,7 @@ pad_run() {
   sleep 1.5
   alive "the demo" || return
   shot demo
-  bright demo
+  not_menu demo
   pad a
   shot demo-back
   dark demo-back
@@ -442,7 +444,7 @@ pad_run() {
   sleep 0.5
   alive "the seed's game" || return
   shot seed-game
-  bright seed-game
+  not_menu seed-game
   pad back
   shot seed-menu
   # Up from Resume goes round to Leave.

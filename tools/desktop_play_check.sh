@@ -70,7 +70,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   shot demo
   xdotool key space; sleep 1
   shot taken-over
-  xdotool key Escape
+  # The game of the person now: Escape opens the menu, Q leaves.
+  xdotool key Escape; sleep 0.3; xdotool key q
   for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game 2>/dev/null; then echo "the demo did not leave on Escape"; kill $game; exit 1; fi
   wait $game

@@ -41,7 +41,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 0.7
   import -window root "$out/table.png"
   sleep 1.2
-  # "Play again" is the game-over menu's first choice.
+  # "Play again" is the first choice of the game-over menu.
   xdotool key Return
   sleep 1.5
   import -window root "$out/again.png"

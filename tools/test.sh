@@ -39,6 +39,8 @@ stage "desktop journal check"
 bash tools/desktop_journal_check.sh build/brickfall
 stage "desktop leave check"
 bash tools/desktop_leave_check.sh build/brickfall
+stage "desktop pad check"
+bash tools/desktop_pad_check.sh build/brickfall
 stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"

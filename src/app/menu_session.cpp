@@ -640,7 +640,8 @@ void MenuRun::drawMain() {
     drawMenuScreen("Paused", 170.0f, 56.0f, 300.0f, 300.0f);
     main_.draw();
     drawMenuText("Seed " + std::to_string(game().seed) +
-                     (person_.dailyDate.empty() ? "" : "   Daily " + person_.dailyDate),
+                     (person_.dailyDate.empty() ? "" : "   Daily " + person_.dailyDate) +
+                     (person_.assist == 100 ? "" : "   Assist " + std::to_string(person_.assist) + " %"),
                  372.0f, 170, 178, 200);
     drawMenuHint("\xe2\x86\x91\xe2\x86\x93 choose  Enter select  Esc resume  Q leave");
   }

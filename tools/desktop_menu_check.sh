@@ -100,7 +100,14 @@ place() {
 settings() { cat "$out/home-$run/.config/brickfall/settings" 2>/dev/null; }
 alive() { kill -0 "$game" 2>/dev/null || { fail "$run: the game is gone at $1 (log: $out/$run.log)"; return 1; }; }
 # The game's 640x480 as run-NAME.png.
-shot() { import -window root -crop "640x480+$X+$Y" +repage "$out/$run-$1.png"; }
+# A black picture is a fault of its own; the whole screen is kept beside it then.
+shot() {
+  import -window root -crop "640x480+$X+$Y" +repage "$out/$run-$1.png"
+  if [ "$(convert "$out/$run-$1.png" -format "%[fx:maxima]" info:)" = 0 ]; then
+    import -window root "$out/$run-$1-screen.png"
+    fail "$run-$1: the game's picture is black (the whole screen: $run-$1-screen.png; window $(xdotool getwindowgeometry "$window" 2>&1 | tr '\n' ' '))"
+  fi
+}
 # The whole screen, for the full-screen and small passes.
 screen() { import -window root "$out/$run-$1.png"; }
 mean() { convert "$out/$run-$1.png" -crop "$2" +repage -format "%[fx:mean${3:-}]" info:; }
@@ -185,7 +192,9 @@ mouse_run() {
   menu() { at 320 300; xdotool click 2; sleep 0.4; [ -n "${1:-}" ] && shot "$1"; xdotool click 1; sleep 0.8; }
   row() { click 320 $((111 + 26 * $1)) 1 "${2:-0.5}"; }
   shot start
-  click 320 300 1 1
+  # Three seconds of play: the ball most often breaks a brick, so the new game
+  # chosen later comes by the name screen and the game-over table.
+  click 320 300 1 3
   shot served
   menu paused
   alive "the menu" || return
@@ -218,12 +227,12 @@ mouse_run() {
   local clicks=0
   while :; do
     shot seed-chosen
+    hud seed-chosen && break
     if [ "$(highlighted_at seed-chosen 30 112 26 1)" = 0 ]; then
       shot seed-table
       click 112 125 1 1
       break
     fi
-    hud seed-chosen && break
     [ $clicks -lt 4 ] || { fail "mouse: the name screen took no click"; break; }
     clicks=$((clicks + 1))
     sleep 1

@@ -228,7 +228,9 @@ mouse_run() {
   while :; do
     shot seed-chosen
     hud seed-chosen && break
-    if [ "$(highlighted_at seed-chosen 30 112 26 1)" = 0 ]; then
+    # The game-over menu: its dark left panel (below its items) and its first row lit.
+    if awk -v m="$(mean seed-chosen 160x40+30+370)" 'BEGIN { exit !(m < 0.2) }' &&
+      [ "$(highlighted_at seed-chosen 30 112 26 1)" = 0 ]; then
       shot seed-table
       click 112 125 1 1
       break

@@ -41,6 +41,15 @@ stage "desktop leave check"
 bash tools/desktop_leave_check.sh build/brickfall
 stage "desktop pad check"
 bash tools/desktop_pad_check.sh build/brickfall
+stage "desktop menu check"
+# The menu from a desktop-entry start with the mouse, the keyboard and a
+# controller alone. A run has once (in about ten) seen every later shot of
+# its window black after the screen switched back from full screen; until
+# that is understood a failed run is told and run once more.
+if ! bash tools/desktop_menu_check.sh build/brickfall build/menu-check; then
+  echo "desktop menu check failed once (screenshots in build/menu-check); running it again"
+  bash tools/desktop_menu_check.sh build/brickfall build/menu-check-again
+fi
 stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"

@@ -97,6 +97,19 @@ place() {
   X=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
   Y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
 }
+# After the screen switched back to a window the window manager may still be
+# placing it: its place is read once it holds still, and it has the keys again.
+settle() {
+  local i x y
+  for i in $(seq 15); do
+    place
+    x=$X y=$Y
+    sleep 0.3
+    place
+    [ "$X $Y" = "$x $y" ] && break
+  done
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+}
 settings() { cat "$out/home-$run/.config/brickfall/settings" 2>/dev/null; }
 alive() { kill -0 "$game" 2>/dev/null || { fail "$run: the game is gone at $1 (log: $out/$run.log)"; return 1; }; }
 # The game's 640x480 as run-NAME.png.
@@ -351,7 +364,7 @@ keyboard_run() {
   changed "screen full"
   key Right            # screen: window
   sleep 1
-  place
+  settle
   key Down Right       # mouse sensitivity
   key Down Right       # mouse mode
   key Down Right       # paddle speed

@@ -44,8 +44,9 @@ bash tools/desktop_pad_check.sh build/brickfall
 stage "desktop menu check"
 # The menu from a desktop-entry start with the mouse, the keyboard and a
 # controller alone. A run has once (in about ten) seen every later shot of
-# its window black after the screen switched back from full screen; until
-# that is understood a failed run is told and run once more.
+# its window black after the screen switched back from full screen (the
+# window was likely still being placed when its place was read; the check now
+# waits for it to hold still); a failed run is told and run once more.
 if ! bash tools/desktop_menu_check.sh build/brickfall build/menu-check; then
   echo "desktop menu check failed once (screenshots in build/menu-check); running it again"
   bash tools/desktop_menu_check.sh build/brickfall build/menu-check-again

@@ -133,6 +133,9 @@ dark() {
 # Not the menu: the middle of the screen differs from the run's menu shot.
 not_menu() {
   local ref="$out/$run-menu.png" d
+  # The game's HUD shows: a game, whatever its level looks like (a dark level
+  # can differ from the menu's dark panel in few pixels).
+  hud "$1" && return 0
   [ -f "$ref" ] || return 0
   convert "$ref" -crop 300x240+170+100 +repage "$out/cmp-a.png"
   convert "$out/$run-$1.png" -crop 300x240+170+100 +repage "$out/cmp-b.png"

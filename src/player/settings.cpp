@@ -19,6 +19,8 @@ constexpr const char* kHeader = "brickfall settings 3";
 constexpr const char* kOlderHeaders[] = {"brickfall settings 1", "brickfall settings 2"};
 // A settings file is a score of short lines; anything much larger is not ours.
 constexpr size_t kMaxSettingsBytes = 4096;
+// The longest message about a bad settings file, in bytes.
+constexpr size_t kErrorMaxBytes = 200;
 
 // Lines that are one of two words.
 struct Choice {
@@ -93,6 +95,13 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
   int number = 0;
   auto fail = [&](const std::string& what) {
     error = "line " + std::to_string(number) + ": " + what;
+    // One short line whatever the file holds: quoted text of wide characters
+    // (up to four bytes each) is cut at a character's start.
+    if (error.size() > kErrorMaxBytes) {
+      size_t cut = kErrorMaxBytes - 3;
+      while (cut > 0 && (static_cast<unsigned char>(error[cut]) & 0xC0) == 0x80) --cut;
+      error = error.substr(0, cut) + "...";
+    }
     settings = Settings{};
     return false;
   };

@@ -389,6 +389,15 @@ TEST(SettingsTest, KeyLinesAreReadAndBadBindingsRefused) {
   const std::string longName = std::string(2000, 'X');
   EXPECT_FALSE(parseSettings("brickfall settings 3\nkey-pause " + longName + "\n", read, error));
   EXPECT_LT(error.size(), 200u) << error;
+  // So is one of wide characters (four bytes each, as a fuzzer found): the
+  // message stays within 200 bytes and is cut at a character's start.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xf1\x8c\x8c\x8c";
+  EXPECT_FALSE(parseSettings("brickfall settings 3\nkey-effects _" + wide + "\n", read, error));
+  EXPECT_LE(error.size(), 200u) << error;
+  EXPECT_EQ(error.substr(error.size() - 3), "...");
+  const size_t lead = error.rfind('\xf1');
+  EXPECT_TRUE(lead == std::string::npos || lead + 4 <= error.size() - 3) << "a character cut in two";
 }
 
 // The help shows the keys as they are bound (either Shift as "Shift").

@@ -43,7 +43,12 @@ void restoreDrawState(const DrawState& state) {
   setScale(state.scaleX, state.scaleY);
 }
 
-// The backdrop, tinted and squeezed to the rectangle (left, top, width, height).
+float towards(float value, float target, float step) {
+  return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+}  // namespace
+
 void drawBackdropRect(float left, float top, float width, float height) {
   const int backdrop = game().backgroundImage;
   const int w = imageWidth(backdrop), h = imageHeight(backdrop);
@@ -51,12 +56,6 @@ void drawBackdropRect(float left, float top, float width, float height) {
   setScale(width / float(w), height / float(h));
   drawImage(backdrop, left + width / 2.0f, top + height / 2.0f, 0);
 }
-
-float towards(float value, float target, float step) {
-  return value < target ? std::min(value + step, target) : std::max(value - step, target);
-}
-
-}  // namespace
 
 void drawPlate(float left, float top, float width, float height, float alpha) {
   setBlend(kBlendAlpha);

@@ -14,6 +14,9 @@ struct GameState;
 // picture of its own. Leaves alpha blending, no rotation, and the colour,
 // alpha and scale changed: the caller sets what it draws next.
 void drawPlate(float left, float top, float width, float height, float alpha);
+// The level's backdrop picture, tinted with the drawing state's colour and
+// squeezed to the rectangle (left, top, width, height); leaves the scale set.
+void drawBackdropRect(float left, float top, float width, float height);
 
 // The sign a capsule of `kind` carries with capsule marks on: one character of
 // the game's font, a different one for every kind ("" for an unknown kind).

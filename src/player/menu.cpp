@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "entities/comfort_drawing.h"
 #include "platform/platform.h"
 #include "player/name_text.h"
 #include "state/game_state.h"
@@ -11,14 +12,9 @@ namespace {
 
 constexpr float kGlyphWidth = 8.0f;
 
-// The level's backdrop, tinted and squeezed to the rectangle; a plain
-// rectangle needs no picture of its own, and the menus take the level's look.
-void drawBackdropRect(float left, float top, float width, float height) {
-  const int backdrop = game().backgroundImage;
-  const int w = imageWidth(backdrop), h = imageHeight(backdrop);
-  if (w <= 0 || h <= 0) return;
-  setScale(width / float(w), height / float(h));
-  drawImage(backdrop, left + width / 2.0f, top + height / 2.0f, 0);
+// The level's backdrop, squeezed to the rectangle: the menus take the level's look.
+void drawBackdrop(float left, float top, float width, float height) {
+  drawBackdropRect(left, top, width, height);
   setScale(1.0f, 1.0f);
 }
 
@@ -142,9 +138,9 @@ void MenuList::draw(bool focused) const {
 void drawMenuPanel(float x, float y, float width, float height) {
   plainState();
   setColor(104, 114, 140);
-  drawBackdropRect(x, y, width, height);
+  drawBackdrop(x, y, width, height);
   setColor(20, 22, 32);
-  drawBackdropRect(x + 2.0f, y + 2.0f, width - 4.0f, height - 4.0f);
+  drawBackdrop(x + 2.0f, y + 2.0f, width - 4.0f, height - 4.0f);
   setColor(255, 255, 255);
 }
 
@@ -152,14 +148,14 @@ void drawMenuScreen(const std::string& title, float x, float y, float width, flo
   plainState();
   // The level's own backdrop, darkened, under everything.
   setColor(60, 64, 84);
-  drawBackdropRect(0.0f, 0.0f, 640.0f, 480.0f);
+  drawBackdrop(0.0f, 0.0f, 640.0f, 480.0f);
   if (width <= 0.0f || height <= 0.0f) return;
   drawMenuPanel(x, y, width, height);
   if (!title.empty()) {
     setColor(255, 220, 80);
     drawText(title, 320.0f - 4.0f * float(characterCount(title)), y + 10.0f);
     setColor(104, 114, 140);
-    drawBackdropRect(x + 16.0f, y + 30.0f, width - 32.0f, 1.0f);
+    drawBackdrop(x + 16.0f, y + 30.0f, width - 32.0f, 1.0f);
   }
   setColor(255, 255, 255);
 }
@@ -170,7 +166,7 @@ void drawMenuBar(float x, float y, float width, float height, bool bright) {
     setColor(70, 96, 170);
   else
     setColor(44, 50, 74);
-  drawBackdropRect(x, y, width, height);
+  drawBackdrop(x, y, width, height);
   setColor(255, 255, 255);
 }
 

@@ -53,9 +53,9 @@ struct Settings {
   bool highContrastHud = false;
   // The game's clock runs at this percent of the real one (see platform/assist_clock.h).
   int assist = 100;
+  KeyBindings keys;
   // A daily game races the best kept game of the day's table, when there is one.
   bool raceBest = true;
-  KeyBindings keys;
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {

@@ -654,9 +654,10 @@ void MenuRun::drawGameOverTable() {
     };
     drawMenuText(side("You", race.youScore, race.youLevel, race.youMs), 34.0f);
     drawMenuText(side("Ghost", race.ghostScore, race.ghostLevel, race.ghostMs), 50.0f, 90, 220, 255);
-    const bool ahead = race.youScore >= race.ghostScore;
-    drawMenuText(raceTurnText(race) + (ahead ? "  -  you beat the ghost" : "  -  the ghost won"), 66.0f,
-                 ahead ? 120 : 255, ahead ? 255 : 150, ahead ? 140 : 90);
+    const int outcome = (race.youScore > race.ghostScore) - (race.youScore < race.ghostScore);
+    const char* verdict = outcome > 0 ? "  -  you beat the ghost" : outcome < 0 ? "  -  the ghost won" : "  -  a tie";
+    drawMenuText(raceTurnText(race) + verdict, 66.0f, outcome < 0 ? 255 : 120, outcome < 0 ? 150 : 255,
+                 outcome < 0 ? 90 : 140);
     messageY = 80.0f;
   } else {
     drawMenuText(result, 40.0f);

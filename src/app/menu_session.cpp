@@ -41,6 +41,7 @@ enum Item {
   kOptions,
   kHelp,
   kLeave,
+  kRace,
 };
 
 enum OptionId {
@@ -197,6 +198,10 @@ void MenuRun::buildMain() {
     add(kPlayAgain, "Play again");
   else
     add(kResume, "Resume");
+  // The way to race for a player without R: the table's picked row (at first
+  // the game just played).
+  if (gameOver() && raceableTable(person_.scoresPath) && !person_.table.entries().empty())
+    add(kRace, "Race picked row");
   add(kNewGame, "New game");
   add(kDailyGame, "Daily game");
   add(kPlaySeed, "Play a seed...");
@@ -205,7 +210,8 @@ void MenuRun::buildMain() {
   add(kOptions, "Options");
   add(kHelp, "Help");
   add(kLeave, "Leave", 'q');
-  if (!menu_.watchDemo) main_.items.erase(main_.items.begin() + 5);
+  if (!menu_.watchDemo)
+    std::erase_if(main_.items, [](const MenuItem& item) { return item.id == kWatchDemo; });
   // What the player was on the way to.
   if (person_.leaving) {
     main_.select(kLeave);
@@ -442,6 +448,7 @@ void MenuRun::stepMain(const MenuInput& in) {
       helpPage_ = 0;
       break;
     case kLeave: result_ = kMenuChoiceLeave; break;
+    case kRace: raceRow(person_.table, person_.scoresPath, pickedRow_); break;
     default: break;
   }
 }

@@ -194,9 +194,7 @@ bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePat
   request.label = bf::watchLabel(entry);
   request.startFrame = entry.gameStart;
   // A daily table's games are that day's games.
-  const std::string folder = fs::path(tablePath).parent_path().filename().string();
-  if (fs::path(tablePath).parent_path().parent_path().filename() == "daily" && bf::validDate(folder))
-    request.dailyDate = folder;
+  request.dailyDate = bf::tableDay(tablePath);
   std::string error;
   const bf::WatchEnd end = bf::watchGame(request, source, person, error);
   if (end == bf::WatchEnd::Failed) {

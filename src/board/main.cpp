@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,8 @@ const char* kUsage =
     "  --verify-seconds N    a replay's wall-clock limit (default 120)\n"
     "  --verify-cpu N        a replay's CPU-time limit in seconds (default 60)\n"
     "  --verify-memory MB    a replay's address-space limit (default 2048)\n"
+    "  --claim-seconds N     how long a verifier holds a game before another may take it\n"
+    "                        (default: the wall-clock limit and a minute)\n"
     "  --quiet               no line per request in the log\n"
     "  --help                this text\n";
 
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
       verifier.limits.cpuSeconds = numeric(1, 86400);
     } else if (a == "--verify-memory") {
       verifier.limits.memoryBytes = numeric(16, 1 << 20) << 20;
+    } else if (a == "--claim-seconds") {
+      verifier.leaseMs = numeric(1, 86400) * 1000;
     } else if (a == "--quiet") {
       server.logRequests = false;
     } else {
@@ -123,6 +128,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brickfall-board: --db is needed (see --help)\n");
     return 2;
   }
+  // The replay runs in a folder of its own: a relative path is taken from here.
+  if (gameOption.find('/') != std::string::npos) gameOption = std::filesystem::absolute(gameOption).string();
   verifier.game = board::findGame(gameOption, argv[0]);
 
   // Signals are taken by this thread alone, with sigwait below.

@@ -30,9 +30,10 @@ int64_t steadyMs() {
       .count();
 }
 
-void setLimit(int resource, int64_t value) {
+void setLimit(int resource, int64_t value, int64_t hard) {
   struct rlimit limit {};
-  limit.rlim_cur = limit.rlim_max = rlim_t(value);
+  limit.rlim_cur = rlim_t(value);
+  limit.rlim_max = rlim_t(hard);
   setrlimit(resource, &limit);
 }
 
@@ -72,10 +73,11 @@ ReplayRun runReplay(const std::string& game, const std::string& journalPath, con
     dup2(out[1], 1);
     dup2(devnull, 2);
     if (chdir(workDir.c_str()) != 0) _exit(127);
-    setLimit(RLIMIT_CPU, limits.cpuSeconds);
-    setLimit(RLIMIT_AS, limits.memoryBytes);
-    setLimit(RLIMIT_FSIZE, limits.fileBytes);
-    setLimit(RLIMIT_CORE, 0);
+    // SIGXCPU at the soft CPU limit, SIGKILL two seconds later if it is caught.
+    setLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 2);
+    setLimit(RLIMIT_AS, limits.memoryBytes, limits.memoryBytes);
+    setLimit(RLIMIT_FSIZE, limits.fileBytes, limits.fileBytes);
+    setLimit(RLIMIT_CORE, 0, 0);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -151,8 +153,9 @@ Verdict judge(const ReplayRun& run, const VerifyContext& context) {
     case ReplayRun::End::TimedOut: return refuse("the replay took too long");
     case ReplayRun::End::Flooded: return refuse("the replay printed too much");
     case ReplayRun::End::Signalled:
-      return refuse(run.code == SIGXCPU ? "the replay used too much CPU time"
-                                        : "the replay crashed (signal " + std::to_string(run.code) + ")");
+      if (run.code == SIGXCPU) return refuse("the replay used too much CPU time");
+      if (run.code == SIGXFSZ) return refuse("the replay wrote too much");
+      return refuse("the replay crashed (signal " + std::to_string(run.code) + ")");
     case ReplayRun::End::Exited: break;
   }
   if (run.code == 127) return refuse("the verifier could not start the game");

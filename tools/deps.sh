@@ -14,6 +14,11 @@ packages=(
   # libraries
   libsdl2-dev libsdl2-mixer-dev libopenmpt-dev libpng-dev zlib1g-dev libvorbis-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  # the world board (src/board): HTTP server, JSON, SQLite, PostgreSQL client,
+  # OpenSSL; libcurl for its load measure; PostgreSQL server programs and curl
+  # for its API tests (tests/board)
+  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev
+  postgresql curl
   # the latency measuring tool (tools/latency)
   libx11-dev
   # tests and benchmarks

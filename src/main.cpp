@@ -11,6 +11,7 @@
 
 #include "app/autoplay.h"
 #include "app/demo_run.h"
+#include "app/game_kind_input.h"
 #include "app/journal_session.h"
 #include "app/menu_session.h"
 #include "app/options.h"
@@ -175,47 +176,6 @@ int printScores(const bf::CommandLine& cli) {
   return 0;
 }
 
-// Answers a new game's seed question with the seed its kind asks for (the
-// day's seed for a daily game, a seed the player typed), else as the input
-// below does. It may also press Escape once, for a program that opens on its
-// menu: the game's journal then keeps that Escape like any other.
-class GameKindInput : public bf::Input {
- public:
-  explicit GameKindInput(std::shared_ptr<bf::Input> inner) : inner_(std::move(inner)) {}
-  std::optional<int64_t> seed;
-  bool escapeOnce = false;
-  void pump() override { inner_->pump(); }
-  int mouseX() override { return inner_->mouseX(); }
-  int mouseY() override { return inner_->mouseY(); }
-  int mouseDown(int button) override { return inner_->mouseDown(button); }
-  int mouseHit(int button) override { return inner_->mouseHit(button); }
-  int keyHit(int key) override {
-    const int hits = inner_->keyHit(key);
-    if (key != bf::kKeyEscape || !escapeOnce) return hits;
-    escapeOnce = false;
-    return hits + 1;
-  }
-  void flushMouse() override { inner_->flushMouse(); }
-  void moveMouse(int x, int y) override { inner_->moveMouse(x, y); }
-  bool quitRequested() override { return inner_->quitRequested(); }
-  void clearQuitRequest() override { inner_->clearQuitRequest(); }
-  int focusLost() override { return inner_->focusLost(); }
-  int typedCharacter() override { return inner_->typedCharacter(); }
-  int outsideFact(int question, int value) override {
-    if (question == bf::kFactFreshSeed && seed) return int(*seed);
-    return inner_->outsideFact(question, value);
-  }
-  void setTextInput(bool on) override { inner_->setTextInput(on); }
-  int keysHit() override { return inner_->keysHit(); }
-  void setPointerConfined(bool confined) override { inner_->setPointerConfined(confined); }
-  void setInputOptions(const bf::InputOptions& options) override { inner_->setInputOptions(options); }
-  void setMenuMode(bool on) override { inner_->setMenuMode(on); }
-  std::string takePressedKeyName() override { return inner_->takePressedKeyName(); }
-
- private:
-  std::shared_ptr<bf::Input> inner_;
-};
-
 // Messages may carry file names and journal text from outside: shown safely.
 int fail(std::string error) {
   if (error.rfind("brickfall: ", 0) != 0) error = "brickfall: " + error;
@@ -309,7 +269,7 @@ int main(int argc, char** argv) {
     const std::string journal = absolute(cli.verify);
     if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
     bf::installHeadlessServices(kHeadlessMsPerFrame, nullptr).display->setLimit(0);
-    bf::endProgram(bf::verifyJournal(journal));
+    bf::endProgram(bf::verifyJournal(journal, cli.verifyJson));
   }
   if (cli.watch > 0) return watchFromCommandLine(cli);
 
@@ -382,7 +342,7 @@ int main(int argc, char** argv) {
 
   if (cli.autoplay) {
     // The built-in player stands in for the mouse; keys still reach the game.
-    auto player = std::make_shared<bf::AutoPlayer>(bf::services().input);
+    auto player = std::make_shared<bf::AutoPlayer>(bf::services().input, cli.autoplaySeed);
     bf::services().input = player;
     options.frameStart = [player] { player->think(); };
   }
@@ -391,11 +351,12 @@ int main(int argc, char** argv) {
   // under any recorder.
   const bf::WatchSource watchSource{bf::services().input, programClock, !cli.headless, true};
   // What kind of game each new game is: the daily game's seed, or one typed in the menu.
-  std::shared_ptr<GameKindInput> kindInput;
+  std::shared_ptr<bf::GameKindInput> kindInput;
   if (cli.daily || personPlays) {
     bf::Services& s = bf::services();
-    kindInput = std::make_shared<GameKindInput>(s.input);
+    kindInput = std::make_shared<bf::GameKindInput>(s.input);
     if (cli.daily) kindInput->seed = *options.seed;
+    kindInput->fair = cli.daily;
     kindInput->escapeOnce = cli.highScores && personPlays;
     s.input = kindInput;
   }
@@ -481,6 +442,7 @@ int main(int argc, char** argv) {
     } else {
       extras.dailyDate = next.kind == Kind::Daily ? bf::utcDate() : "";
       if (!extras.dailyDate.empty()) bf::pruneDailyTables(extras.dailyDate);
+      kindInput->fair = next.kind == Kind::Daily;
       if (next.kind == Kind::Daily)
         kindInput->seed = bf::dailySeed(extras.dailyDate);
       else if (next.kind == Kind::Seed)

@@ -116,6 +116,12 @@ AutoPlayer::AutoPlayer(std::shared_ptr<Input> wrapped) : wrapped_(std::move(wrap
   y_ = wrapped_->mouseY();
 }
 
+AutoPlayer::AutoPlayer(std::shared_ptr<Input> wrapped, uint64_t handSeed) : AutoPlayer(std::move(wrapped)) {
+  // Any seed but the one that would leave xorshift stuck at zero.
+  randomState_ ^= handSeed * 0xd1342543de82ef95ull;
+  if (randomState_ == 0) randomState_ = 0x9e3779b97f4a7c15ull;
+}
+
 uint32_t AutoPlayer::nextRandom() {
   // xorshift64*: enough variety for a hand, and independent of the game's draws.
   randomState_ ^= randomState_ >> 12;

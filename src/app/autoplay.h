@@ -18,6 +18,10 @@ namespace bf {
 class AutoPlayer : public Input {
  public:
   explicit AutoPlayer(std::shared_ptr<Input> wrapped);
+  // A hand of its own: `handSeed` starts the player's own draws (where a ball
+  // is aimed among equals), so two players of one seed play differently. The
+  // game's draws are untouched; 0 is the player's usual hand.
+  AutoPlayer(std::shared_ptr<Input> wrapped, uint64_t handSeed);
 
   // Looks at the field and plans this frame's pointer move and clicks.
   void think();

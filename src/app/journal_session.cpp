@@ -48,7 +48,7 @@ bool GameRecording::start(const std::string& path, std::optional<int64_t> seed,
   player_ = player;
   writer_ = std::make_shared<JournalWriter>();
   writer_->setTextCap(journalCap_);
-  if (!writer_->open(path, seed, player, variableNames(), error, gameAssist())) return false;
+  if (!writer_->open(path, seed, player, variableNames(), error, gameAssist(), tags_)) return false;
   install();
   return true;
 }
@@ -64,7 +64,7 @@ void GameRecording::startInMemory(std::optional<int64_t> seed, JournalPlayerKind
 }
 
 void GameRecording::begin(std::optional<int64_t> seed) {
-  writer_->openInMemory(seed, player_, variableNames(), gameAssist());
+  writer_->openInMemory(seed, player_, variableNames(), gameAssist(), tags_);
   frames_ = 0;
   toldTooLong_ = false;
   endDigests_.clear();

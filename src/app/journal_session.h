@@ -34,6 +34,9 @@ class GameRecording {
   // again, or taken over from the demo) has a journal of its own.
   void begin(std::optional<int64_t> seed);
   bool keeping() const { return writer_ && writer_->isOpen(); }
+  // What the header of the journals started from now on says of their game
+  // (the ghost it races, a board's token).
+  void setTags(const JournalTags& tags) { tags_ = tags; }
   // The most text the journal may hold (a journal's bound unless a test sets
   // less); call before start() or startInMemory().
   void setJournalCap(uint64_t bytes) { journalCap_ = bytes; }
@@ -56,6 +59,7 @@ class GameRecording {
   std::shared_ptr<JournalWriter> writer_;
   JournalPlayerKind player_ = JournalPlayerKind::Unknown;
   uint64_t journalCap_ = kJournalMaxFileBytes;
+  JournalTags tags_;
   bool inMemory_ = false;
   bool toldTooLong_ = false;
   int frames_ = 0;

@@ -141,6 +141,31 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         return false;
       }
       out.seed = seed;
+    } else if (name == "--autoplay-seed") {
+      long long seed = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, false, 0, std::numeric_limits<int64_t>::max(), seed)) {
+        error = "brickfall: bad value for --autoplay-seed: " + quotedText(text) + " (a whole number, 0 or more)";
+        return false;
+      }
+      out.autoplaySeed = uint64_t(seed);
+    } else if (name == "--race") {
+      if (!value(text)) return false;
+      long long row = 0;
+      // A number names a row of the daily table; anything else is a journal file.
+      if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+        if (!parseInteger(text, false, 1, 10, row)) {
+          error = "brickfall: bad value for --race: " + quotedText(text) + " (a table row, 1 to 10, or a journal file)";
+          return false;
+        }
+        out.raceRow = int(row);
+      } else {
+        if (text.empty()) {
+          error = "brickfall: --race needs a table row or a journal file";
+          return false;
+        }
+        out.raceFile = text;
+      }
     } else if (name == "--frames") {
       long long frames = 0;
       if (!value(text)) return false;
@@ -161,6 +186,19 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       if (!value(out.replay)) return false;
     } else if (name == "--verify") {
       if (!value(out.verify)) return false;
+    } else if (name == "--verify-json") {
+      if (!value(out.verify)) return false;
+      out.verifyJson = true;
+    } else if (name == "--ghost-track") {
+      if (!value(out.ghostTrack)) return false;
+    } else if (name == "--ghost-from") {
+      long long frame = 0;
+      if (!value(text)) return false;
+      if (!parseInteger(text, false, 0, std::numeric_limits<int>::max(), frame)) {
+        error = "brickfall: bad value for --ghost-from: " + quotedText(text) + " (a frame number)";
+        return false;
+      }
+      out.ghostFrom = int(frame);
     } else if (name == "--comfort") {
       if (!value(text)) return false;
       if (!parseComfortList(text, out.comfort)) {
@@ -239,12 +277,24 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.watch != 0, out.assist != 0, "--watch", "--assist"},
       {out.scores, out.assist != 0, "--scores", "--assist"},
       {out.daily, out.assisted, "--daily", "--assisted"},
+      // A race brings its game's seed, and a journal its own game.
+      {out.raceRow != 0 || !out.raceFile.empty(), out.seed.has_value(), "--race", "--seed"},
+      {!out.replay.empty(), out.raceRow != 0 || !out.raceFile.empty(), "--replay", "--race"},
+      {!out.verify.empty(), out.raceRow != 0 || !out.raceFile.empty(), "--verify", "--race"},
+      {out.watch != 0, out.raceRow != 0 || !out.raceFile.empty(), "--watch", "--race"},
+      {out.demo, out.raceRow != 0 || !out.raceFile.empty(), "--demo", "--race"},
+      {out.scores, out.raceRow != 0 || !out.raceFile.empty(), "--scores", "--race"},
+      {!out.raceFile.empty(), out.daily, "--race FILE", "--daily"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
       error = std::string("brickfall: ") + clash.secondName + " cannot be used with " + clash.firstName;
       return false;
     }
+  }
+  if (out.autoplaySeed != 0 && !out.autoplay) {
+    error = "brickfall: --autoplay-seed gives the built-in player a hand of its own: use it with --autoplay";
+    return false;
   }
   if (out.assisted && !out.scores && out.watch == 0) {
     error = "brickfall: --assisted names the table of assisted games: use it with --scores or --watch N";
@@ -284,6 +334,11 @@ const char* usageText() {
          "                      in the game's menu\n"
          "  --verify FILE       replay the journal FILE headless and check every state hash;\n"
          "                      prints one line, exit code 0 only when all matched\n"
+         "  --verify-json FILE  the same, the verdict as one line of JSON\n"
+         "  --race N|FILE       race a ghost: the game of row N of today's daily table (of\n"
+         "                      --daily DATE's), or of the journal FILE; only daily games\n"
+         "                      and races (fair games) can be raced\n"
+         "  --autoplay-seed N   give the built-in player a hand of its own (N > 0)\n"
          "  --assist N          play at N percent of the game's speed (100, 90, 80, 70 or 60;\n"
          "                      else the settings' assist); an assisted game's score goes to\n"
          "                      a table of assisted games only\n"

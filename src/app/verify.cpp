@@ -1,5 +1,7 @@
 #include "app/verify.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/journal_session.h"
@@ -23,12 +25,32 @@ std::string whoPlayed(JournalPlayerKind kind) {
   return "player not recorded";
 }
 
+// A JSON string of printable ASCII (the text already went through shownText).
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+      out += '?';
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+const char* jsonBool(bool value) { return value ? "true" : "false"; }
+
 }  // namespace
 
-int verifyJournal(const std::string& path) {
+int verifyJournal(const std::string& path, bool json) {
   GameReplay replay;
   std::string error;
   if (!replay.load(path, error)) {
+    if (json) {
+      std::printf("{\"verified\":false,\"reason\":%s}\n", jsonString(shownText(error, kMessageShownMax)).c_str());
+      return 1;
+    }
     std::fprintf(stderr, "brickfall: %s\n", shownText(error, kMessageShownMax).c_str());
     return 1;
   }
@@ -45,10 +67,14 @@ int verifyJournal(const std::string& path) {
   int frames = 0;
   int livesBefore = 0;
   int livesLost = 0;
+  // The game clock's readings at the last game's first frame and at the end.
+  bool gameBegins = true;
+  int64_t gameStartMs = 0;
   extras.onNewGame = [&] {
     ++games;
     gameStartFrame = frames;
     livesLost = 0;
+    gameBegins = true;
     return frames;
   };
   installPlayerHooks(&extras);
@@ -57,7 +83,12 @@ int verifyJournal(const std::string& path) {
   options.seed = replay.seed();
   options.maxFrames = replay.recordedFrames();
   if (replay.freshGames()) options.beforeFreshGame = [] { numberHandlesAfresh(services().audio); };
-  options.frameStart = [&] { livesBefore = game().lives; };
+  options.frameStart = [&] {
+    livesBefore = game().lives;
+    // The level start set the frame clock's reading: the game's clock starts there.
+    if (gameBegins) gameStartMs = game().lastFrameMs;
+    gameBegins = false;
+  };
   // A stop signal ends the check where it is: the frame that saw it acted on
   // it (as on a closed window), so it is not compared, and nothing is verified.
   bool stopped = false;
@@ -93,10 +124,23 @@ int verifyJournal(const std::string& path) {
   // An assisted game's clock ran slower: its figures are not a plain game's.
   const std::string assist =
       journal.assist != kNoAssist ? ", assist " + std::to_string(journal.assist) + " %" : "";
-  std::printf("%s: seed %lld, %d frames, score %d, level %d, lives lost %d, %s%s%s, %s\n",
+  if (json) {
+    const int64_t gameMs = std::max<int64_t>(0, int64_t(g.lastFrameMs) - gameStartMs);
+    std::printf(
+        "{\"verified\":%s,\"reason\":%s,\"seed\":%lld,\"fair\":%s,\"player\":\"%s\",\"ended\":%s,"
+        "\"score\":%d,\"level\":%d,\"frames\":%d,\"game_ms\":%lld,\"token\":%s}\n",
+        jsonBool(verified), jsonString(shownText(outcome, kMessageShownMax)).c_str(),
+        static_cast<long long>(g.seed), jsonBool(g.fairGame == 1), journalPlayerName(journal.player),
+        jsonBool(g.lives == 0), g.score, g.level, replay.frames() - gameStartFrame,
+        static_cast<long long>(gameMs),
+        journal.token.empty() ? "null" : jsonString(journal.token).c_str());
+    installPlayerHooks(nullptr);
+    return verified ? 0 : 1;
+  }
+  std::printf("%s: seed %lld%s, %d frames, score %d, level %d, lives lost %d, %s%s%s, %s\n",
               shownText(path, kPathShownMax).c_str(), static_cast<long long>(g.seed),
-              replay.frames() - gameStartFrame, g.score, g.level, livesLost,
-              whoPlayed(journal.player).c_str(), assist.c_str(), which.c_str(),
+              g.fairGame == 1 ? " (fair levels)" : "", replay.frames() - gameStartFrame, g.score, g.level,
+              livesLost, whoPlayed(journal.player).c_str(), assist.c_str(), which.c_str(),
               shownText(outcome, kMessageShownMax).c_str());
   installPlayerHooks(nullptr);
   return verified ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "levels/level_loading.h"
 #include "platform/outside_text.h"
 #include "platform/platform.h"
+#include "platform/random.h"
 #include "platform/sound.h"
 #include "state/game_state.h"
 #include "support/delta_clock.h"
@@ -65,6 +66,13 @@ const std::array<const char*, 3> kSongs = {
 // A journal records both answers like every other reading.
 int64_t newGameSeed() { return outsideFact(kFactFreshSeed, milliseconds()); }
 
+// Seeds the game's generator, and asks whether the game is a fair one.
+void seedGame(GameState& g, int64_t seed) {
+  g.seed = seed;
+  seedRandom(g.seed);
+  g.fairGame = outsideFact(kFactFairGame, 0) != 0 ? 1 : 0;
+}
+
 // A brick look number 1..9 that differs from every earlier one.
 int drawDistinctLook(std::initializer_list<int> taken) {
   for (;;) {
@@ -98,8 +106,7 @@ bool startNewGame() {
   g.lives = 3;
 
   playerHooks().newGame();
-  g.seed = newGameSeed();
-  seedRandom(g.seed);
+  seedGame(g, newGameSeed());
   return beginLevel();
 }
 
@@ -123,8 +130,7 @@ int startUp(std::optional<int64_t> seed, bool screenOpen) {
   setAutoMidHandle(1);
   hideMouse();
   setMaskColor(255, 0, 255);
-  g.seed = seed ? *seed : newGameSeed();
-  seedRandom(g.seed);
+  seedGame(g, seed ? *seed : newGameSeed());
   // A new run's first frame shows its scene at once, whatever was drawn before.
   forgetShownScene();
   if (!screenOpen) {
@@ -166,6 +172,8 @@ int startUp(std::optional<int64_t> seed, bool screenOpen) {
 
 bool beginLevel() {
   GameState& g = game();
+  // Every draw of the level's start, in a fair game, from the level's own generator.
+  const LevelDraws draws(g.fairGame == 1, g.seed, g.level + 1);
   g.musicChoice = randomInt(1, 3);
   g.song = FMUSIC_LoadSong(kSongs[size_t(g.musicChoice - 1)]);
   FMUSIC_PlaySong(g.song);

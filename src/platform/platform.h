@@ -165,6 +165,10 @@ constexpr int kFactGameOverChoice = 9;
 constexpr int kMenuChoiceCarryOn = 0;   // resume (in play)
 constexpr int kMenuChoiceLeave = 1;     // leave the program (a table score is entered first)
 constexpr int kMenuChoiceNextGame = 2;  // end this game and play another
+// Asked as a game is seeded: the game is fair (1: a daily game, or one that
+// races a fair game), each level the same for every player of its seed, or
+// plain (0), all its draws from the one generator.
+constexpr int kFactFairGame = 10;
 // No menu was shown: the game-over table of before takes the keys.
 constexpr int kMenuChoiceNone = -1;
 

@@ -13,9 +13,11 @@ namespace {
 constexpr uint64_t kMultiplier = 6364136223846793005ULL;
 }
 
-void Pcg32::seed(int64_t seed) {
+void Pcg32::seed(int64_t seed) { this->seed(seed, 54u); }
+
+void Pcg32::seed(int64_t seed, uint32_t stream) {
   state_ = 0;
-  inc_ = (54u << 1) | 1u;
+  inc_ = (uint64_t(stream) << 1) | 1u;
   next();
   state_ += static_cast<uint64_t>(seed);
   next();
@@ -70,11 +72,56 @@ Pcg32& gameRandom() {
   return generator;
 }
 
+namespace {
+
+// The stream of the level generators: apart from the game's (54).
+constexpr uint32_t kLevelStream = 55;
+
+// splitmix64's finaliser: every bit of the input reaches every bit of the output.
+uint64_t mix64(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+struct LevelGenerator {
+  Pcg32 generator;
+  bool active = false;
+};
+
+LevelGenerator& levelGenerator() {
+  static LevelGenerator level;
+  return level;
+}
+
+// The generator the draws come from now.
+Pcg32& drawing() {
+  LevelGenerator& level = levelGenerator();
+  return level.active ? level.generator : gameRandom();
+}
+
+}  // namespace
+
+uint64_t levelSeed(int64_t gameSeed, int level) {
+  return mix64(mix64(static_cast<uint64_t>(gameSeed) + 0x9e3779b97f4a7c15ULL) ^ static_cast<uint32_t>(level));
+}
+
+LevelDraws::LevelDraws(bool fair, int64_t gameSeed, int level) : active_(fair) {
+  if (!active_) return;
+  LevelGenerator& levels = levelGenerator();
+  levels.generator.seed(static_cast<int64_t>(levelSeed(gameSeed, level)), kLevelStream);
+  levels.active = true;
+}
+
+LevelDraws::~LevelDraws() {
+  if (active_) levelGenerator().active = false;
+}
+
 void seedRandom(int64_t seed) { gameRandom().seed(seed); }
 int randomInt(int a, int b) {
   if (randomIntSource()) return randomIntSource()(a, b);
-  return gameRandom().nextInt(a, b);
+  return drawing().nextInt(a, b);
 }
-float randomReal(float a, float b) { return gameRandom().nextReal(a, b); }
+float randomReal(float a, float b) { return drawing().nextReal(a, b); }
 
 }  // namespace bf

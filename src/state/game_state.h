@@ -98,6 +98,9 @@ struct GameState {
   // This game's seed: from the command line, else the clock at start-up and at
   // each play again. Shown so that a game can be shared; neither dumped nor hashed.
   int64_t seed = 0;
+  // 1 in a fair game: each level's start draws from a generator of that level's
+  // own (see LevelDraws), so every player of the seed meets the same levels.
+  int32_t fairGame = 0;
 };
 
 // The one game state.

@@ -131,7 +131,7 @@ TEST_F(AssistTest, APersonsAssistedGameIsKeptOnlyInTheAssistedTableAndWatchedAtI
   std::ifstream in(journal);
   std::string head[4];
   for (std::string& line : head) std::getline(in, line);
-  EXPECT_EQ(head[0], "brickfall-journal 5");
+  EXPECT_EQ(head[0], "brickfall-journal 6");
   EXPECT_EQ(head[3], "assist 80");
 
   // Watched from the table (the game in play set aside), at 1x.

@@ -207,7 +207,7 @@ TEST(BinaryRun, AnAssistedGameReplaysAndVerifiesExactlyAndItsJournalSaysItsAssis
   std::ifstream in(journal);
   std::string head[4];
   for (std::string& line : head) std::getline(in, line);
-  EXPECT_EQ(head[0], "brickfall-journal 5");
+  EXPECT_EQ(head[0], "brickfall-journal 6");
   EXPECT_EQ(head[3], "assist 80");
   // Each frame's clock steps are 80 % of the plain game's 13 ms.
   std::string frame;

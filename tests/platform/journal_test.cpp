@@ -200,7 +200,15 @@ TEST(Journal, DamagedCutOrForeignTextNamesTheLine) {
       {"brickfall-journal 5\nseed 5\nassist 80 80\nend 0\n", 3, "one of 100, 90, 80, 70 or 60"},
       {"brickfall-journal 5\nseed 5\nassist 80\nassist 80\nend 0\n", 4, "a second assist line"},
       {"brickfall-journal 5\nseed 5\nx=1 : 00000000\nassist 80\nend 1\n", 4, "after the first frame"},
-      {"brickfall-journal 6\nseed 5\nend 0\n", 1, "newer than this brickfall reads (5)"},
+      {"brickfall-journal 7\nseed 5\nend 0\n", 1, "newer than this brickfall reads (6)"},
+      // A raced ghost and a board's token are version 6's, once each, before the variables.
+      {"brickfall-journal 5\nseed 5\nrace 0123456789abcdef\nend 0\n", 3, "a race line in a version 5 journal"},
+      {"brickfall-journal 6\nseed 5\nrace 0123456789ABCDEF\nend 0\n", 3, "16 hex digits"},
+      {"brickfall-journal 6\nseed 5\nrace 01234567\nend 0\n", 3, "16 hex digits"},
+      {"brickfall-journal 6\nseed 5\ntoken a/b\nend 0\n", 3, "1 to 200 of"},
+      {"brickfall-journal 6\nseed 5\ntoken\nend 0\n", 3, "1 to 200 of"},
+      {"brickfall-journal 6\nseed 5\ntoken a\ntoken b\nend 0\n", 4, "a second token line"},
+      {"brickfall-journal 6\nseed 5\nvariables a\ntoken a\nend 0\n", 4, "before the variables line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -410,9 +418,9 @@ TEST(Journal, OnlyAnAssistedGamesJournalHasAnAssistLine) {
     const char* head;
   };
   const Case cases[] = {
-      {100, "brickfall-journal 5\nseed 3\nplayer built-in\nvariables a\n"},
-      {80, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 80\nvariables a\n"},
-      {60, "brickfall-journal 5\nseed 3\nplayer built-in\nassist 60\nvariables a\n"},
+      {100, "brickfall-journal 6\nseed 3\nplayer built-in\nvariables a\n"},
+      {80, "brickfall-journal 6\nseed 3\nplayer built-in\nassist 80\nvariables a\n"},
+      {60, "brickfall-journal 6\nseed 3\nplayer built-in\nassist 60\nvariables a\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assist);
@@ -433,6 +441,8 @@ TEST(Journal, OnlyAnAssistedGamesJournalHasAnAssistLine) {
     ASSERT_TRUE(parseJournal(text, journal, why)) << why.message;
     EXPECT_EQ(journal.assist, c.assist);
     EXPECT_EQ(journal.frameCount, 1u);
+    EXPECT_TRUE(journal.race.empty());
+    EXPECT_TRUE(journal.token.empty());
     // Kept in memory (a person's game) the same.
     writer.openInMemory(3, JournalPlayerKind::BuiltIn, {"a"}, c.assist);
     writer.endFrame(7);
@@ -544,7 +554,9 @@ TEST(JournalPlayer, EachFactIsReadFromTheVersionsThatJournalItAndOlderOnesGetThe
                         {kFactEscapeToTable, 2},
                         {kFactTableKeys, 3},
                         {kFactCloseToTable, kJournalVersionCloseAsksName},
-                        {kFactScreenSwitched, 4}};
+                        {kFactScreenSwitched, 4},
+                        {kFactMenuGame, kJournalVersionMenu},
+                        {kFactFairGame, kJournalVersionFair}};
   for (const Fact& fact : facts) {
     for (int version = 1; version <= kJournalVersion; ++version) {
       SCOPED_TRACE("fact " + std::to_string(fact.question) + ", version " + std::to_string(version));

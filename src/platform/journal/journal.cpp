@@ -217,6 +217,7 @@ class Parser {
     if (head == "seed") return parseSeed(words);
     if (head == "player") return parsePlayer(words);
     if (head == "assist") return parseAssist(words);
+    if (head == "race" || head == "token") return parseTag(words);
     if (head == "variables") return parseVariables(words);
     if (head == "check") {
       kind = LineKind::Check;
@@ -274,6 +275,23 @@ class Parser {
       return reason("the assist line needs one of 100, 90, 80, 70 or 60");
     seenAssist_ = true;
     out_.assist = percent;
+    return true;
+  }
+
+  // "race HEX": the game raced a ghost, the kept game whose journal has that
+  // digest; "token TEXT": the start token a board handed out for the game.
+  bool parseTag(const std::vector<std::string_view>& words) {
+    const std::string_view head = words[0];
+    if (out_.version < kJournalVersionFair)
+      return reason("a " + std::string(head) + " line in a version " + std::to_string(out_.version) + " journal");
+    if (frames_ > 0 || !out_.variables.empty())
+      return reason("the " + std::string(head) + " line comes before the variables line");
+    std::string& into = head == "race" ? out_.race : out_.token;
+    if (!into.empty()) return reason("a second " + std::string(head) + " line");
+    if (words.size() != 2 || !validJournalTag(head, words[1]))
+      return reason(head == "race" ? std::string("the race line needs a digest of 16 hex digits")
+                                   : std::string("the token line needs 1 to 200 of A-Z a-z 0-9 . _ ~ -"));
+    into = std::string(words[1]);
     return true;
   }
 
@@ -607,20 +625,36 @@ const char* journalPlayerName(JournalPlayerKind kind) {
   return "unknown";
 }
 
+bool validJournalTag(std::string_view kind, std::string_view text) {
+  if (kind == "race")
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  if (kind == "token") {
+    if (text.empty() || text.size() > kJournalTokenMax) return false;
+    for (char c : text) {
+      const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '~' || c == '-';
+      if (!ok) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 // Writer -----------------------------------------------------------------------
 
 bool JournalWriter::open(const std::string& path, std::optional<int64_t> seed,
                          JournalPlayerKind player, const std::vector<std::string>& variables,
-                         std::string& error, int assist) {
+                         std::string& error, int assist, const JournalTags& tags) {
   // Find out now, not after the game, that the file cannot be written.
   if (!writeJournalText(path, "", error)) return false;
-  openInMemory(seed, player, variables, assist);
+  openInMemory(seed, player, variables, assist, tags);
   path_ = path;
   return true;
 }
 
 void JournalWriter::openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
-                                 const std::vector<std::string>& variables, int assist) {
+                                 const std::vector<std::string>& variables, int assist,
+                                 const JournalTags& tags) {
   const uint64_t cap = textCap_;
   *this = JournalWriter{};
   textCap_ = cap;
@@ -630,6 +664,8 @@ void JournalWriter::openInMemory(std::optional<int64_t> seed, JournalPlayerKind 
   addLine("seed " + (seed ? std::to_string(*seed) : std::string("clock")));
   if (player != JournalPlayerKind::Unknown) addLine(std::string("player ") + journalPlayerName(player));
   if (assisted) addLine("assist " + std::to_string(assist));
+  if (validJournalTag("race", tags.race)) addLine("race " + tags.race);
+  if (validJournalTag("token", tags.token)) addLine("token " + tags.token);
   std::string names = "variables";
   for (const std::string& name : variables) names += ' ' + name;
   addLine(names);

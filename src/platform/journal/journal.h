@@ -1,12 +1,15 @@
 // The replay journal: everything the Input and Clock services answered one game,
 // in call order, frame by frame, with the state hash at each frame's end.
 //
-// Versioned, line-oriented text (version 5):
+// Versioned, line-oriented text (version 6):
 //   brickfall-journal 2
 //   seed 23                 (or "seed clock": the start-up seeded from the clock reading)
 //   player person           who played: "person" or "built-in" (version 4; absent before)
 //   assist 80               the game's clock ran at 80 % of the real clock's pace
 //                           (version 5; absent for the plain pace, 100)
+//   race HEX                the game raced a ghost: the kept game whose journal's
+//                           FNV-1a digest is HEX (version 6; absent otherwise)
+//   token TEXT              the start token a board gave the game (version 6)
 //   variables NAME ...      the names the check lines' digests stand for, in order
 //   FRAME LINE              one per frame: answers, then " : " and the state hash (8 hex digits)
 //   check HEX               every 64th frame and at the end: two hex digits per variable
@@ -28,8 +31,11 @@
 // for the name first, as Escape does; before it, the game left at once.
 // Version 5 says the assist of an assisted game. The clock readings are the
 // slowed ones either way, so a replay needs it only to show it and to keep the
-// pace it was played at; a plain game's journal has nothing version 4 lacks and
-// is written as version 4, so builds before the assist read it.
+// pace it was played at. Version 5 also journals what was chosen in the
+// player's menu (see kFactMenuGame).
+// Version 6 journals whether each game is fair (its levels drawn from
+// generators of their own, the same for every player of the seed); before it,
+// every game drew everything from the one generator.
 // A frame line that starts with "=" repeats the previous frame's tokens, except that each
 // token after the "=" replaces the next token (answer and count) to the same question.
 // One that starts with "=N" takes the previous frame's first N tokens, then its own.
@@ -88,7 +94,9 @@ struct JournalCheck {
   int line = 0;
 };
 
-constexpr int kJournalVersion = 5;
+constexpr int kJournalVersion = 6;
+// The first version that asks whether a game is fair (kFactFairGame).
+constexpr int kJournalVersionFair = 6;
 // The first version with an assist line.
 constexpr int kJournalVersionAssist = 5;
 // The first version whose games each start afresh (see above).
@@ -119,12 +127,25 @@ struct Journal {
   std::optional<int64_t> seed;          // none: the start-up took the clock's reading
   JournalPlayerKind player = JournalPlayerKind::Unknown;
   int assist = kNoAssist;               // the game's pace, percent of the real clock's
+  std::string race;                     // the raced ghost's journal digest (16 hex digits), or ""
+  std::string token;                    // a board's start token, or ""
   std::vector<std::string> variables;   // names of the check digests
   size_t frameCount = 0;
   uint64_t answerCount = 0;             // every frame's answers and the end's
   std::optional<JournalCheck> lastCheck;  // the last check line: the state at the run's end
   int endLine = 0;
   std::shared_ptr<const DeflatedText> text;  // the lines up to the end line (comments emptied)
+};
+
+// The longest start token a journal carries.
+constexpr size_t kJournalTokenMax = 200;
+// Whether `text` is a valid value of a "race" or "token" line (`kind`).
+bool validJournalTag(std::string_view kind, std::string_view text);
+
+// What a journal's header may say of its game besides the seed, player and assist.
+struct JournalTags {
+  std::string race;   // 16 hex digits, or "" (an invalid value is left out)
+  std::string token;  // or ""
 };
 
 struct JournalError {
@@ -179,11 +200,13 @@ class JournalWriter {
   // Opens `path` and writes the header (an assist line only for an assist
   // below 100). False with a one-line reason.
   bool open(const std::string& path, std::optional<int64_t> seed, JournalPlayerKind player,
-            const std::vector<std::string>& variables, std::string& error, int assist = kNoAssist);
+            const std::vector<std::string>& variables, std::string& error, int assist = kNoAssist,
+            const JournalTags& tags = {});
   // Starts a journal kept in memory only (finish() writes nothing); answers
   // given before it is opened are not kept.
   void openInMemory(std::optional<int64_t> seed, JournalPlayerKind player,
-                    const std::vector<std::string>& variables, int assist = kNoAssist);
+                    const std::vector<std::string>& variables, int assist = kNoAssist,
+                    const JournalTags& tags = {});
   bool isOpen() const { return open_; }
   // The most text a journal may hold (the reader's bound; tests set less).
   // Kept across openInMemory.

@@ -155,6 +155,8 @@ class ReplayInput : public Input {
     if ((question == kFactMenuGame || question == kFactMenuChoice || question == kFactGameOverChoice) &&
         player_->journal().version < kJournalVersionMenu)
       return value;
+    // Before it, every game was a plain one.
+    if (question == kFactFairGame && player_->journal().version < kJournalVersionFair) return value;
     return player_->answer(Question::Fact, question);
   }
   // The viewer of a windowed replay closed its window or pressed Escape (the

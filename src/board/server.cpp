@@ -192,6 +192,8 @@ int BoardServer::handle(MHD_Connection* connection, const char* url, const char*
   }
   Request& r = *static_cast<Request*>(*state);
   if (*uploadSize > 0) {
+    // A body trickled in slowly enough never meets the idle timeout: its whole time is bounded too.
+    if (std::chrono::steady_clock::now() - r.started > std::chrono::seconds(settings_.bodySeconds)) return MHD_NO;
     size_t cap = r.isUpload ? settings_.maxJournalBytes : settings_.maxSmallBody;
     r.bodyBytesSeen += *uploadSize;
     if (r.bodyBytesSeen > cap) {

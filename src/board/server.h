@@ -27,7 +27,7 @@ struct ServerSettings {
   unsigned threads = 2;                 // the HTTP threads (each an epoll loop)
   unsigned connectionLimit = 4000;
   unsigned idleTimeoutSeconds = 20;     // a connection silent this long is closed
-  unsigned requestTimeoutSeconds = 120; // a request still incomplete this long is closed
+  unsigned bodySeconds = 120;           // a body still arriving this long after its headers is cut off
   unsigned uploadsAtOnce = 16;          // journals being received at one time
   bool logRequests = true;
 };

@@ -233,6 +233,13 @@ std::optional<Verdict> Store::finish(int64_t id, const std::string& owner, Verdi
   throw std::runtime_error("game " + std::to_string(id) + ": could not record its verdict");
 }
 
+void Store::release(int64_t id, const std::string& owner) {
+  auto c = pool_.take();
+  c->run("UPDATE games SET claim_owner = NULL, claim_until = 0, attempts = attempts - 1"
+         " WHERE id = $1 AND claim_owner = $2 AND state = 'queued'",
+         {SqlValue::integer(id), SqlValue::text(owner)});
+}
+
 int64_t Store::rankedStamp() {
   auto c = pool_.take();
   auto rows = c->run("SELECT value FROM board_meta WHERE key = 'ranked_stamp'");

@@ -91,6 +91,8 @@ class Store {
   // player who sent the ranked one. Returns the verdict as recorded, or none
   // when the claim was lost.
   std::optional<Verdict> finish(int64_t id, const std::string& owner, Verdict verdict, int64_t nowMs);
+  // Gives a claimed game back to the queue at once (its claim not counted).
+  void release(int64_t id, const std::string& owner);
   // A change count of the rankings, for caches: grows when a game is ranked.
   int64_t rankedStamp();
 

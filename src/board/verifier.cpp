@@ -40,7 +40,7 @@ void setLimit(int resource, int64_t value, int64_t hard) {
 }  // namespace
 
 ReplayRun runReplay(const std::string& game, const std::string& journalPath, const std::string& workDir,
-                    const ReplayLimits& limits) {
+                    const ReplayLimits& limits, const std::atomic<bool>* stop) {
   ReplayRun run;
   // Everything the child needs is made before the fork: after it only calls
   // that are safe in a copy of a threaded process are made.
@@ -97,6 +97,10 @@ ReplayRun runReplay(const std::string& game, const std::string& journalPath, con
       run.end = ReplayRun::End::TimedOut;
       break;
     }
+    if (stop && stop->load()) {
+      run.end = ReplayRun::End::Stopped;
+      break;
+    }
     struct pollfd p {out[0], POLLIN, 0};
     int ready = poll(&p, 1, int(left > 1000 ? 1000 : left));
     if (ready < 0 && errno != EINTR) break;
@@ -150,6 +154,7 @@ Verdict judge(const ReplayRun& run, const VerifyContext& context) {
   };
   switch (run.end) {
     case ReplayRun::End::NotStarted: return refuse("the verifier could not start the game");
+    case ReplayRun::End::Stopped: return refuse("the verifier stopped");
     case ReplayRun::End::TimedOut: return refuse("the replay took too long");
     case ReplayRun::End::Flooded: return refuse("the replay printed too much");
     case ReplayRun::End::Signalled:
@@ -271,9 +276,17 @@ void verifierLoop(Store& store, const VerifierSettings& settings, const std::str
         written = std::fclose(f) == 0 && written;
       }
       ReplayRun run;
-      if (written) run = runReplay(settings.game, file, work, settings.limits);
+      if (written) run = runReplay(settings.game, file, work, settings.limits, &stop);
       std::error_code ec;
       std::filesystem::remove_all(work, ec);
+      if (run.end == ReplayRun::End::Stopped) {
+        // The board is stopping: the game goes back to the queue for the next verifier.
+        try {
+          store.release(game->id, owner);
+        } catch (const std::exception&) {
+        }
+        break;
+      }
       VerifyContext context{store.secret(), game->receivedMs, 5000};
       verdict = judge(run, context);
     }

@@ -21,15 +21,16 @@ struct ReplayLimits {
 
 // What one run of the game printed and how it ended.
 struct ReplayRun {
-  enum class End { Exited, Signalled, TimedOut, Flooded, NotStarted } end = End::NotStarted;
+  enum class End { Exited, Signalled, TimedOut, Flooded, NotStarted, Stopped } end = End::NotStarted;
   int code = 0;  // exit code or signal
   std::string output;
 };
 
 // Runs `game --verify-json journalPath` in a fresh process group with the
-// limits set, in `workDir` as its home.
+// limits set, in `workDir` as its home. When `stop` is set meanwhile, the game
+// is killed and the run ends as Stopped.
 ReplayRun runReplay(const std::string& game, const std::string& journalPath, const std::string& workDir,
-                    const ReplayLimits& limits);
+                    const ReplayLimits& limits, const std::atomic<bool>* stop = nullptr);
 
 struct VerifyContext {
   std::string secret;

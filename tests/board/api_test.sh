@@ -12,15 +12,13 @@ fake_game=$3
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 pids=()
-pgbin=/usr/lib/postgresql/15/bin
-pgrun=()
+# shellcheck source=tests/board/pg_cluster.sh
+source "$(dirname "$0")/pg_cluster.sh"
 
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  if [ "$backend" = postgres ] && [ -f "$tmp/pg/data/postmaster.pid" ]; then
-    "${pgrun[@]}" "$pgbin/pg_ctl" -D "$tmp/pg/data" -m immediate stop >/dev/null 2>&1 || true
-  fi
+  [ "$backend" = postgres ] && pg_cluster_stop "$tmp/pg"
   [ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -40,21 +38,12 @@ expect_has() {  # WHAT NEEDLE HAYSTACK
 case "$backend" in
   sqlite) db=$tmp/board.sqlite ;;
   postgres)
-    if [ ! -x "$pgbin/initdb" ] || [ ! -x "$pgbin/pg_ctl" ]; then
-      echo "SKIPPED: PostgreSQL 15 server programs are not installed ($pgbin); tools/deps.sh installs them"
+    if ! pg_cluster_available; then
+      echo "SKIPPED: PostgreSQL 15 server programs are not installed ($PG_BIN); tools/deps.sh installs them"
       exit 77
     fi
-    mkdir "$tmp/pg"
-    # PostgreSQL refuses to run as root: the cluster then belongs to nobody.
-    if [ "$(id -u)" -eq 0 ]; then
-      chown nobody "$tmp/pg"
-      pgrun=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-    fi
-    "${pgrun[@]}" "$pgbin/initdb" -D "$tmp/pg/data" -U board --auth=trust -E UTF8 >"$tmp/initdb.log" 2>&1 ||
-      { cat "$tmp/initdb.log"; exit 1; }
-    "${pgrun[@]}" "$pgbin/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/server.log" -w \
-      -o "-k $tmp/pg -c listen_addresses= -c max_connections=100" start >/dev/null
-    db="postgresql:///postgres?host=$tmp/pg&user=board"
+    pg_cluster_start "$tmp/pg"
+    db=$PG_URI
     ;;
   *) echo "backend: sqlite or postgres"; exit 2 ;;
 esac
@@ -90,17 +79,17 @@ register() { api /api/v1/players -X POST -d "{\"name\":\"$1\"}" | field key; }
 
 # journal FILE SEED SCORE LEVEL [KEY=VALUE...]: a journal the stand-in game
 # replays; KEY=VALUE sets a header line (token, player) or a fake line
-# (ended, fair, game_ms, act, seconds, frames: the frame lines text).
+# (ended, fair, game_ms, act, seconds, mark, frames: the frame lines text).
 journal() {
   local file=$1 seed=$2 score=$3 level=$4
   shift 4
-  local token="" player=person ended=true fair=true game_ms=1000 act="" seconds="" frames="t+16 x=100 : 0a0b0c0d"
+  local token="" mark="" player=person ended=true fair=true game_ms=1000 act="" seconds="" frames="t+16 x=100 : 0a0b0c0d"
   local kv
   for kv in "$@"; do
     local k=${kv%%=*} v=${kv#*=}
     case "$k" in
       token) token=$v ;; player) player=$v ;; ended) ended=$v ;; fair) fair=$v ;;
-      game_ms) game_ms=$v ;; act) act=$v ;; seconds) seconds=$v ;; frames) frames=$v ;;
+      game_ms) game_ms=$v ;; act) act=$v ;; seconds) seconds=$v ;; frames) frames=$v ;; mark) mark=$v ;;
     esac
   done
   {
@@ -116,6 +105,7 @@ journal() {
     echo "# fake game_ms $game_ms"
     [ -n "$act" ] && echo "# fake act $act"
     [ -n "$seconds" ] && echo "# fake seconds $seconds"
+    [ -n "$mark" ] && echo "# fake mark $mark"
     echo "# fake digest $(printf '%s\n' "$frames" | sha256sum | cut -d' ' -f1)"
     printf '%s\n' "$frames"
   } >"$file"
@@ -314,8 +304,20 @@ done
 expect_eq "the game left by the dead verifier" ranked "$(echo "$answer" | field state)"
 stop_board
 
+echo "== a board stopped in the middle of a replay gives the game back to the queue"
+start_board stopping --verifiers 1 --verify-seconds 60
+journal "$tmp/t.rec" "$seed" 654 2 act=slow seconds=30 mark="$tmp/replaying" frames="t+16 x=$RANDOM : t"
+stopped_id=$(submit "$dave" "$tmp/t.rec")
+for _ in $(seq 100); do [ -e "$tmp/replaying" ] && break; sleep 0.1; done
+[ -e "$tmp/replaying" ] || fail "the slow replay did not start"
+kill "$board_pid"
+for _ in $(seq 100); do kill -0 "$board_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$board_pid" 2>/dev/null; then fail "the board did not stop within 10 s of SIGTERM"; fi
+wait "$board_pid" 2>/dev/null || true
+
 echo "== rate limits"
 start_board limited --verifiers 0 --rate-posts 2 --rate-reads 5
+expect_eq "the game the stopped board was replaying" queued "$(api "/api/v1/games/$stopped_id" | field state)"
 codes=""
 for _ in 1 2 3; do codes+="$(status_of /api/v1/players -X POST -d '{"name":"r'"$RANDOM"'"}') "; done
 expect_eq "posts over the limit" "201 201 429 " "$codes"

@@ -17,7 +17,11 @@ case "$(fake act)" in
   hang) exec sleep 600 ;;
   flood) exec yes '{"verified":true}' ;;
   nonsense) echo 'this is not json'; exit 0 ;;
-  slow) sleep "$(fake seconds)" ;;
+  slow)
+    # The mark file tells the test the replay is under way.
+    [ -n "$(fake mark)" ] && : >"$(fake mark)"
+    sleep "$(fake seconds)"
+    ;;
 esac
 
 frames=$(sed -n '/^variables/,$p' "$journal" | tail -n +2 | grep -v '^#' || true)

@@ -12,6 +12,7 @@
 #include "app/autoplay.h"
 #include "app/demo_run.h"
 #include "app/game_kind_input.h"
+#include "app/ghost_track.h"
 #include "app/journal_session.h"
 #include "app/menu_session.h"
 #include "app/options.h"
@@ -240,6 +241,88 @@ int watchFromCommandLine(const bf::CommandLine& cli) {
   bf::endProgram(end == bf::WatchEnd::Failed ? 1 : 0);
 }
 
+// A kept game to race.
+struct RaceTarget {
+  std::string journal;
+  int from = 0;  // the journal's frames before its game
+  std::string label;
+  int64_t seed = 0;
+};
+
+// The best game of a daily table that can be raced (rows are best first).
+std::optional<RaceTarget> bestRaceable(const std::string& tablePath) {
+  const bf::ScoreFileResult read = bf::readScores(tablePath);
+  for (const bf::ScoreEntry& e : read.table.entries()) {
+    const std::string journal = bf::keptGamePath(tablePath, e.game);
+    if (e.watchable && bf::fairJournal(journal)) return RaceTarget{journal, e.gameStart, e.name, e.seed};
+  }
+  return std::nullopt;
+}
+
+// What --race names: a row of a daily table, or a journal file.
+bool raceFromCommandLine(const bf::CommandLine& cli, const std::string& day, RaceTarget& target,
+                         std::string& error) {
+  if (cli.raceRow > 0) {
+    const std::string table = bf::dailyScoresPath(day);
+    const bf::ScoreFileResult read = bf::readScores(table);
+    const auto& rows = read.table.entries();
+    if (size_t(cli.raceRow) > rows.size() || !rows[size_t(cli.raceRow - 1)].watchable) {
+      error = "the daily table of " + day + " has no kept game in row " + std::to_string(cli.raceRow);
+      return false;
+    }
+    const bf::ScoreEntry& e = rows[size_t(cli.raceRow - 1)];
+    target = {bf::keptGamePath(table, e.game), e.gameStart, e.name, e.seed};
+  } else {
+    target.journal = absolute(cli.raceFile);
+    bf::Journal journal;
+    if (!bf::readJournalFile(target.journal, journal, error)) return false;
+    if (!journal.seed) {
+      error = "cannot race " + target.journal + ": its game took the clock for its seed";
+      return false;
+    }
+    target.seed = *journal.seed;
+    target.label = fs::path(target.journal).filename().string();
+  }
+  if (!bf::fairJournal(target.journal)) {
+    error = "cannot race " + target.journal + ": it was played before daily levels were fair";
+    return false;
+  }
+  return true;
+}
+
+// The program that computes a ghost's track: this very binary.
+std::string ownBinary() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+// Starts a race against the kept game of `journal`: the ghost's track is
+// computed beside the game, and the next game is that game's seed, fair.
+// False with the reason on stderr (and in `problem`).
+bool prepareRace(bf::PlayerExtras& extras, bf::GameKindInput* kind, bf::GameRecording* keeper,
+                 const std::string& journal, int from, const std::string& label, int64_t seed,
+                 std::string* problem = nullptr) {
+  auto race = std::make_shared<bf::GhostRace>(journal, from, label);
+  std::string error;
+  std::error_code ec;
+  const std::string program = ownBinary();
+  if (program.empty() || !race->start(program, fs::current_path(ec).string(), error)) {
+    if (error.empty()) error = "cannot find the game's own binary";
+    fail("cannot race " + label + ": " + error);
+    if (problem) *problem = error;
+    return false;
+  }
+  extras.race = race;
+  if (kind) {
+    kind->seed = seed;
+    kind->fair = true;
+  }
+  // The raced game's journal names the ghost's.
+  if (keeper) keeper->setTags({bf::journalFileDigest(journal), ""});
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,6 +353,12 @@ int main(int argc, char** argv) {
     if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
     bf::installHeadlessServices(kHeadlessMsPerFrame, nullptr).display->setLimit(0);
     bf::endProgram(bf::verifyJournal(journal, cli.verifyJson));
+  }
+  if (!cli.ghostTrack.empty()) {
+    const std::string journal = absolute(cli.ghostTrack);
+    if (!enterDataDir(cli.dataDir, true, error)) return fail(error);
+    bf::installHeadlessServices(kHeadlessMsPerFrame, nullptr).display->setLimit(0);
+    bf::endProgram(bf::writeGhostTrack(journal, cli.ghostFrom));
   }
   if (cli.watch > 0) return watchFromCommandLine(cli);
 
@@ -320,6 +409,21 @@ int main(int argc, char** argv) {
   extras.showHints = personPlays;
   extras.defaultName = loginName();
 
+  // A race: the raced game's seed, fair; a daily game when it is today's.
+  std::optional<RaceTarget> raceTarget;
+  if (cli.raceRow > 0 || !cli.raceFile.empty()) {
+    RaceTarget target;
+    if (!raceFromCommandLine(cli, dailyDate.empty() ? today : dailyDate, target, error)) return fail(error);
+    raceTarget = target;
+    options.seed = target.seed;
+    extras.dailyDate = target.seed == bf::dailySeed(today) ? today : "";
+    extras.scoresPath = personPlays && !extras.dailyDate.empty() ? bf::tableForGame(extras.dailyDate, today, assist) : "";
+  } else if (personPlays && cli.daily && dailyDate == today && settings.raceBest) {
+    raceTarget = bestRaceable(bf::dailyScoresPath(today));
+  }
+  // The race of the game before, for playing it again.
+  std::optional<RaceTarget> lastRace;
+
   if (!enterDataDir(cli.dataDir, !cli.testScene, error)) return fail(error);
   // While the window and the renderer start, a second core decodes the
   // pictures and parses the songs; the platform frees what the first level did
@@ -352,11 +456,11 @@ int main(int argc, char** argv) {
   const bf::WatchSource watchSource{bf::services().input, programClock, !cli.headless, true};
   // What kind of game each new game is: the daily game's seed, or one typed in the menu.
   std::shared_ptr<bf::GameKindInput> kindInput;
-  if (cli.daily || personPlays) {
+  if (cli.daily || personPlays || raceTarget) {
     bf::Services& s = bf::services();
     kindInput = std::make_shared<bf::GameKindInput>(s.input);
-    if (cli.daily) kindInput->seed = *options.seed;
-    kindInput->fair = cli.daily;
+    if (cli.daily || raceTarget) kindInput->seed = *options.seed;
+    kindInput->fair = cli.daily || raceTarget;
     kindInput->escapeOnce = cli.highScores && personPlays;
     s.input = kindInput;
   }
@@ -374,13 +478,18 @@ int main(int argc, char** argv) {
   // The --record file holds the whole run, every game in it.
   bf::GameRecording recording;
   const bool recordingGame = !recordPath.empty() && !cli.testScene;
+  bf::GameRecording keeper;
+  if (raceTarget && prepareRace(extras, kindInput.get(), &keeper, raceTarget->journal, raceTarget->from,
+                                raceTarget->label, raceTarget->seed)) {
+    lastRace = raceTarget;
+    recording.setTags({bf::journalFileDigest(raceTarget->journal), ""});
+  }
   const bf::JournalPlayerKind whoPlays =
       cli.autoplay || cli.demo ? bf::JournalPlayerKind::BuiltIn : bf::JournalPlayerKind::Person;
   if (recordingGame && !recording.start(recordPath, options.seed, whoPlays, error)) return fail(error);
   // A person's games are journaled as they are played, in memory, each game
   // in a journal of its own, so a game that makes the table is kept with its
   // own journal alone. In a demo the journal begins when the person takes over.
-  bf::GameRecording keeper;
   const bool keepGames = personPlays && !cli.testScene;
   if (keepGames) keeper.startInMemory(options.seed, bf::JournalPlayerKind::Person, !cli.demo);
   if (keepGames) {
@@ -432,7 +541,18 @@ int main(int argc, char** argv) {
     using Kind = bf::PlayerExtras::NextGame::Kind;
     const bf::PlayerExtras::NextGame next = extras.nextGame;
     extras.nextGame = {};
-    if (!kindInput || !personPlays) return;
+    if (!kindInput || !personPlays) {
+      if (extras.race) extras.race->gameStarted();
+      return;
+    }
+    // A race lasts while the same game is played again.
+    const std::optional<RaceTarget> previousRace = lastRace;
+    extras.race.reset();
+    lastRace.reset();
+    keeper.setTags({});
+    std::optional<RaceTarget> race;
+    if (next.kind == Kind::Race) race = RaceTarget{next.raceJournal, next.raceFrom, next.raceLabel, next.seed};
+    if (next.kind == Kind::Same) race = previousRace;
     // The game speed chosen in the menu's options counts from the next game.
     assist = cli.assist != 0 ? cli.assist : extras.settings.assist;
     extras.assist = assist;
@@ -451,6 +571,16 @@ int main(int argc, char** argv) {
         kindInput->seed.reset();
     }
     extras.scoresPath = bf::tableForGame(extras.dailyDate, bf::utcDate(), assist);
+    // A daily game races the day's best kept game, unless the player said no.
+    if (!race && !extras.dailyDate.empty() && extras.dailyDate == bf::utcDate() && extras.settings.raceBest)
+      race = bestRaceable(bf::dailyScoresPath(extras.dailyDate));
+    if (race && prepareRace(extras, kindInput.get(), &keeper, race->journal, race->from, race->label, race->seed)) {
+      lastRace = race;
+      // A race of today's game is today's daily game; of another, kept nowhere.
+      const std::string day = bf::utcDate();
+      extras.dailyDate = race->seed == bf::dailySeed(day) ? day : "";
+      extras.scoresPath = extras.dailyDate.empty() ? "" : bf::tableForGame(extras.dailyDate, day, assist);
+    }
   };
   // Each game played again is a game of its own, with its own journal; a
   // journal from before that replays its games as they were played then.
@@ -469,6 +599,7 @@ int main(int argc, char** argv) {
     options.maxFrames = options.maxFrames >= 0 ? std::min(options.maxFrames, recorded) : recorded;
   }
   options.afterFrame = [&]() {
+    if (extras.race) extras.race->frameEnded(bf::game());
     if (recordingGame) recording.frameEnd();
     if (keepGames) keeper.frameEnd();
     if (!replaying) confinePointerWhilePlaying();

@@ -51,6 +51,12 @@ if ! bash tools/desktop_menu_check.sh build/brickfall build/menu-check; then
   echo "desktop menu check failed once (screenshots in build/menu-check); running it again"
   bash tools/desktop_menu_check.sh build/brickfall build/menu-check-again
 fi
+stage "desktop race check"
+# A daily game raced from its table with the keyboard, the mouse and a controller alone.
+if ! bash tools/desktop_race_check.sh build/brickfall build/race-check; then
+  echo "desktop race check failed once (screenshots in build/race-check); running it again"
+  bash tools/desktop_race_check.sh build/brickfall build/race-check-again
+fi
 stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"

@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "platform/stop_signals.h"
 #include "player/help_panel.h"
+#include "player/kept_games.h"
 #include "player/menu.h"
 #include "player/name_text.h"
 #include "player/settings.h"
@@ -40,6 +41,7 @@ enum Item {
   kOptions,
   kHelp,
   kLeave,
+  kRace,
 };
 
 enum OptionId {
@@ -56,6 +58,7 @@ enum OptionId {
   kOptCapsuleMarks,
   kOptHighContrast,
   kOptAssist,
+  kOptRaceBest,
   kOptKeys,
   kOptBack,
 };
@@ -102,11 +105,7 @@ struct MenuAside {
   }
   ~MenuAside() {
     bf::services() = services;
-    setColor(draw.red, draw.green, draw.blue);
-    setAlpha(draw.alpha);
-    setBlend(draw.blend);
-    setRotation(draw.rotation);
-    setScale(draw.scaleX, draw.scaleY);
+    restoreDrawState(draw);
   }
   MenuAside(const MenuAside&) = delete;
   MenuAside& operator=(const MenuAside&) = delete;
@@ -141,6 +140,8 @@ class MenuRun {
   void draw();
   void drawMain();
   void drawGameOverTable();
+  // Plays the row's kept game again as a race against it (daily tables only).
+  void raceRow(const ScoreTable& table, const std::string& path, int row);
   void drawSeed();
   void drawScores();
   void drawOptions();
@@ -197,6 +198,10 @@ void MenuRun::buildMain() {
     add(kPlayAgain, "Play again");
   else
     add(kResume, "Resume");
+  // The way to race for a player without R: the table's picked row (at first
+  // the game just played).
+  if (gameOver() && raceableTable(person_.scoresPath) && !person_.table.entries().empty())
+    add(kRace, "Race picked row");
   add(kNewGame, "New game");
   add(kDailyGame, "Daily game");
   add(kPlaySeed, "Play a seed...");
@@ -205,7 +210,8 @@ void MenuRun::buildMain() {
   add(kOptions, "Options");
   add(kHelp, "Help");
   add(kLeave, "Leave", 'q');
-  if (!menu_.watchDemo) main_.items.erase(main_.items.begin() + 5);
+  if (!menu_.watchDemo)
+    std::erase_if(main_.items, [](const MenuItem& item) { return item.id == kWatchDemo; });
   // What the player was on the way to.
   if (person_.leaving) {
     main_.select(kLeave);
@@ -235,6 +241,7 @@ void MenuRun::buildOptions() {
   add(kOptHighContrast, "High-contrast HUD", onOff(s.highContrastHud));
   // Counts from the next game; an assisted game has a table of its own.
   add(kOptAssist, "Game speed (next game)", percent(s.assist));
+  add(kOptRaceBest, "Daily: race my best", onOff(s.raceBest));
   add(kOptKeys, "Keys...", "");
   add(kOptBack, "Back", "");
   options_.selected = keep;
@@ -259,6 +266,7 @@ void MenuRun::changeOption(int id, int delta, bool stepping) {
     case kOptReduceFlashing: s.reduceFlashing = !s.reduceFlashing; break;
     case kOptCapsuleMarks: s.capsuleMarks = !s.capsuleMarks; break;
     case kOptHighContrast: s.highContrastHud = !s.highContrastHud; break;
+    case kOptRaceBest: s.raceBest = !s.raceBest; break;
     case -1: break;  // the keys, changed by their own screen
     case kOptAssist:
       // Enter and a click go round: 100, then slower, then back to 100.
@@ -311,6 +319,30 @@ void MenuRun::chooseNext(PlayerExtras::NextGame::Kind kind, int64_t seed) {
   result_ = kMenuChoiceNextGame;
 }
 
+void MenuRun::raceRow(const ScoreTable& table, const std::string& path, int row) {
+  if (row < 0 || row >= int(table.entries().size())) return;
+  const ScoreEntry& entry = table.entries()[size_t(row)];
+  const std::string name = "Row " + std::to_string(row + 1);
+  std::string problem;
+  if (!entry.watchable)
+    problem = name + " has no game kept to race";
+  else if (!raceableTable(path))
+    problem = "Only daily games can be raced: their levels are the same for everyone";
+  else if (!fairJournal(keptGamePath(path, entry.game)))
+    problem = name + " was played before daily levels were fair: it cannot be raced";
+  if (!problem.empty()) {
+    message_ = problem;
+    return;
+  }
+  person_.nextGame = {};
+  person_.nextGame.kind = PlayerExtras::NextGame::Kind::Race;
+  person_.nextGame.seed = entry.seed;
+  person_.nextGame.raceJournal = keptGamePath(path, entry.game);
+  person_.nextGame.raceFrom = entry.gameStart;
+  person_.nextGame.raceLabel = entry.name;
+  result_ = kMenuChoiceNextGame;
+}
+
 void MenuRun::watchRow(ScoreTable& table, const std::string& path, int row) {
   if (row < 0 || row >= int(table.entries().size())) return;
   ScoreEntry& entry = table.entries()[size_t(row)];
@@ -345,6 +377,7 @@ void MenuRun::stepMain(const MenuInput& in) {
     }
     if (in.escape || in.back || in.left || in.tab) tableFocus_ = false;
     if (in.enter || in.watch) watchRow(person_.table, person_.scoresPath, pickedRow_);
+    if (in.race) raceRow(person_.table, person_.scoresPath, pickedRow_);
     return;
   }
   if (gameOver()) {
@@ -366,6 +399,10 @@ void MenuRun::stepMain(const MenuInput& in) {
     }
     if (in.watch) {
       watchRow(person_.table, person_.scoresPath, pickedRow_);
+      return;
+    }
+    if (in.race) {
+      raceRow(person_.table, person_.scoresPath, pickedRow_);
       return;
     }
   }
@@ -411,6 +448,7 @@ void MenuRun::stepMain(const MenuInput& in) {
       helpPage_ = 0;
       break;
     case kLeave: result_ = kMenuChoiceLeave; break;
+    case kRace: raceRow(person_.table, person_.scoresPath, pickedRow_); break;
     default: break;
   }
 }
@@ -501,6 +539,8 @@ void MenuRun::stepScores(const MenuInput& in) {
     watchRow(shownTable_, shownPath_, under);
   } else if (in.enter || in.watch) {
     watchRow(shownTable_, shownPath_, scoresRow_);
+  } else if (in.race) {
+    raceRow(shownTable_, shownPath_, scoresRow_);
   }
 }
 
@@ -611,11 +651,28 @@ void MenuRun::drawGameOverTable() {
   drawMenuText("Game Over", 14.0f, 255, 220, 80);
   std::string result = "Score " + std::to_string(g.score) + "   Level " + std::to_string(g.level);
   if (!person_.dailyDate.empty()) result += "   Daily " + person_.dailyDate;
-  drawMenuText(result, 40.0f);
+  float messageY = 64.0f;
+  if (person_.race) {
+    // You and the ghost side by side, then where the lead changed hands.
+    const RaceSummary race = person_.race->summary(g);
+    auto side = [](const char* who, int score, int level, int32_t ms) {
+      return padRight(who, 7) + padRight("Score " + std::to_string(score), 15) + padRight("Level " + std::to_string(level), 10) +
+             "Time " + formatRaceTime(ms);
+    };
+    drawMenuText(side("You", race.youScore, race.youLevel, race.youMs), 34.0f);
+    drawMenuText(side("Ghost", race.ghostScore, race.ghostLevel, race.ghostMs), 50.0f, 90, 220, 255);
+    const int outcome = (race.youScore > race.ghostScore) - (race.youScore < race.ghostScore);
+    const char* verdict = outcome > 0 ? "  -  you beat the ghost" : outcome < 0 ? "  -  the ghost won" : "  -  a tie";
+    drawMenuText(raceTurnText(race) + verdict, 66.0f, outcome < 0 ? 255 : 120, outcome < 0 ? 150 : 255,
+                 outcome < 0 ? 90 : 140);
+    messageY = 80.0f;
+  } else {
+    drawMenuText(result, 40.0f);
+  }
   if (!message_.empty())
-    drawMenuText(shortLine(message_), 64.0f, 255, 170, 120);
-  else if (!person_.keptJournal.empty())
-    drawMenuText("Your game is kept with the table: pick its row to watch it", 64.0f, 170, 178, 200);
+    drawMenuText(shortLine(message_), messageY, 255, 170, 120);
+  else if (!person_.keptJournal.empty() && !person_.race)
+    drawMenuText("Your game is kept with the table: pick its row to watch it", messageY, 170, 178, 200);
   drawMenuPanel(12.0f, 92.0f, 200.0f, 352.0f);
   drawMenuPanel(220.0f, 92.0f, 410.0f, 352.0f);
   const std::string title = person_.assist != 100   ? "Assisted games"
@@ -637,7 +694,9 @@ void MenuRun::drawGameOverTable() {
   }
   setColor(150, 160, 185);
   if (rows.empty()) drawText("No games in the table yet", 268.0f, 140.0f);
-  drawText("* watch: click the row, or \xe2\x86\x92 and Enter", 232.0f, 420.0f);
+  drawText(raceableTable(person_.scoresPath) ? "* watch: click, or \xe2\x86\x92 Enter   R race"
+                                             : "* watch: click the row, or \xe2\x86\x92 and Enter",
+           232.0f, 420.0f);
   setColor(255, 255, 255);
   main_.draw(!tableFocus_);
 }
@@ -704,7 +763,8 @@ void MenuRun::drawScores() {
   if (rows.empty()) drawMenuText(shownPath_.empty() ? "No table: no home folder" : "No games in this table yet", 160.0f, 150, 160, 185);
   if (!message_.empty()) drawMenuText(shortLine(message_), 400.0f, 255, 170, 120);
   else drawMenuText("* the game can be watched", 400.0f, 150, 160, 185);
-  drawMenuHint("\xe2\x86\x90\xe2\x86\x92 table  \xe2\x86\x91\xe2\x86\x93 row  Enter or click watch  Esc back");
+  drawMenuHint(raceableTable(shownPath_) ? "\xe2\x86\x90\xe2\x86\x92 table  \xe2\x86\x91\xe2\x86\x93 row  Enter watch  R race  Esc back"
+                                         : "\xe2\x86\x90\xe2\x86\x92 table  \xe2\x86\x91\xe2\x86\x93 row  Enter or click watch  Esc back");
 }
 
 void MenuRun::drawOptions() {

@@ -36,11 +36,7 @@ struct SetAside {
     swapGameState(std::move(state));
     gameRandom() = random;
     restoreImageHandles(std::move(handles));
-    setColor(draw.red, draw.green, draw.blue);
-    setAlpha(draw.alpha);
-    setBlend(draw.blend);
-    setRotation(draw.rotation);
-    setScale(draw.scaleX, draw.scaleY);
+    restoreDrawState(draw);
   }
   SetAside(const SetAside&) = delete;
   SetAside& operator=(const SetAside&) = delete;

@@ -35,14 +35,6 @@ struct ShownScene {
 };
 ShownScene shown;
 
-void restoreDrawState(const DrawState& state) {
-  setColor(state.red, state.green, state.blue);
-  setAlpha(state.alpha);
-  setBlend(state.blend);
-  setRotation(state.rotation);
-  setScale(state.scaleX, state.scaleY);
-}
-
 float towards(float value, float target, float step) {
   return value < target ? std::min(value + step, target) : std::max(value - step, target);
 }

@@ -57,6 +57,7 @@ void runPlayingSteps(GameState& g) {
   drawBrickField();
   setColor(255, 255, 255);
   drawHud();
+  playerHooks().drawUnderPlay();
   drawPaddle(g);
 
   Capsule::updateAll(g.capsuleList);

@@ -26,6 +26,9 @@ class PlayerHooks {
   virtual void keysStep() {}
   // In a playing frame, before the frame is shown.
   virtual void drawNote() {}
+  // In a playing frame, after the bricks and the HUD, under the paddle and the
+  // balls (a ghost raced beside the game). Must leave the drawing state as it was.
+  virtual void drawUnderPlay() {}
   // On the game-over screen: before it is drawn, and its part of the drawing
   // under "Game Over " and "Press ESC To End " (left out while keysTaken()).
   virtual void gameOverStep() {}

@@ -71,6 +71,14 @@ Services& services() { return live(); }
 
 const DrawState& currentDrawState() { return detail::drawState; }
 
+void restoreDrawState(const DrawState& state) {
+  setColor(state.red, state.green, state.blue);
+  setAlpha(state.alpha);
+  setBlend(state.blend);
+  setRotation(state.rotation);
+  setScale(state.scaleX, state.scaleY);
+}
+
 void resetPlatformState() {
   detail::drawState = DrawState{};
   clearImages();

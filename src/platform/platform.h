@@ -115,6 +115,7 @@ constexpr int kKeyF = 70;
 constexpr int kKeyW = 87;
 // Keys of the player's menu.
 constexpr int kKeyQ = 81;
+constexpr int kKeyR = 82;  // races the picked row's game
 constexpr int kKeyTab = 9;
 
 int mouseX();

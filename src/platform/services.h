@@ -154,6 +154,8 @@ Services& services();
 
 // The drawing state the free functions keep (for recorders and tests).
 const DrawState& currentDrawState();
+// Sets the whole drawing state back to `state` (one taken with currentDrawState()).
+void restoreDrawState(const DrawState& state);
 // Forgets every loaded image and resets the drawing state, mask colour and auto-mid-handle.
 void resetPlatformState();
 

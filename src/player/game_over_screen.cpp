@@ -83,6 +83,12 @@ void PlayerExtras::drawAssistLabel(float y) {
 void PlayerExtras::drawHudCorner() {
   drawDailyLabel(32.0f);
   drawAssistLabel(dailyDate.empty() ? 32.0f : 54.0f);
+  // The gap to the ghost under the lives, on the left.
+  if (race) race->drawGap(game());
+}
+
+void PlayerExtras::drawUnderPlay() {
+  if (race) race->drawGhost(game());
 }
 
 void PlayerExtras::enterTable() {

@@ -47,6 +47,7 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
     in.typed = typedCharacter();
   } else {
     in.watch = keyHit(kKeyW) != 0;
+    in.race = keyHit(kKeyR) != 0;
     if (keyHit(kKeyQ) != 0) in.typed = 'q';
   }
   return in;
@@ -54,7 +55,7 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
 
 void drainMenuInput() {
   for (int key : {kKeyEscape, kKeyEnter, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyF,
-                  kKeyS, kKeyW, kKeyM, kKeyP, kKeyG, kKeyQ, kKeyTab, kKeyPause, kKeyF1, kKeyF11,
+                  kKeyS, kKeyW, kKeyM, kKeyP, kKeyG, kKeyQ, kKeyR, kKeyTab, kKeyPause, kKeyF1, kKeyF11,
                   kKeyPlus, kKeyMinus, kKeyBackspace, kKeyAny})
     keyHit(key);
   for (int button : {kMouseLeft, kMouseRight, kMouseMiddle}) mouseHit(button);

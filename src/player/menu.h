@@ -17,12 +17,13 @@ struct MenuInput {
   int up = 0, down = 0, left = 0, right = 0;  // presses of the arrow keys
   bool enter = false, escape = false, click = false;
   bool tab = false, watch = false;  // Tab (the screen's other part), W (watch the picked row)
+  bool race = false;                // R (race the picked row's game)
   bool back = false;                // the right button: back, for a player with the mouse alone
   int pointerX = -1, pointerY = -1;  // on the 640x480 screen
   bool pointerMoved = false;         // the pointer moved since the last look
   int typed = 0;                     // a character typed (a code point), 0 when none
   bool any() const {
-    return up || down || left || right || enter || escape || click || tab || watch || back || pointerMoved ||
+    return up || down || left || right || enter || escape || click || tab || watch || race || back || pointerMoved ||
            typed;
   }
 };

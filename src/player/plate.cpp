@@ -28,11 +28,7 @@ void drawTextOnPlate(const std::string& text, float x, float y, float opacity, s
   // The face lets a little of the edge's colour through, never the bricks'.
   drawPlate(left, top, width, height, std::clamp(opacity, 0.0f, 1.0f) * textState.alpha);
 
-  setColor(textState.red, textState.green, textState.blue);
-  setAlpha(textState.alpha);
-  setBlend(textState.blend);
-  setRotation(textState.rotation);
-  setScale(textState.scaleX, textState.scaleY);
+  restoreDrawState(textState);
   drawText(text, x, y);
 }
 

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/player_hooks.h"
+#include "player/ghost_race.h"
 #include "player/high_scores.h"
 #include "player/settings.h"
 
@@ -52,12 +54,19 @@ class PlayerExtras final : public PlayerHooks {
   // The game a menu chose to play next; Same plays again as the game before
   // (the daily game again, else a game of a new seed).
   struct NextGame {
-    enum class Kind { Same, Plain, Daily, Seed } kind = Kind::Same;
-    int64_t seed = 0;  // for Kind::Seed
+    enum class Kind { Same, Plain, Daily, Seed, Race } kind = Kind::Same;
+    int64_t seed = 0;  // for Kind::Seed and Kind::Race
+    // For Kind::Race: the kept game raced, its journal and the frame its game starts after.
+    std::string raceJournal;
+    int raceFrom = 0;
+    std::string raceLabel;
   };
   NextGame nextGame;
   bool nextChosen = false;   // the menu in play chose a next game; the name comes first
   bool menuGame = false;     // this game has the menu (journaled as the game starts)
+  // The ghost raced in this game, if any: drawn under the game, never asked
+  // anything of the game's services.
+  std::shared_ptr<GhostRace> race;
   int gameStart = 0;         // the journal's frames before this game began
   std::string keptJournal;   // where this game's journal was kept, "" when it was not
 
@@ -116,6 +125,8 @@ class PlayerExtras final : public PlayerHooks {
   // "Daily <date>" under the level and force in the daily game, and "Assist
   // N %" in an assisted game (under the daily label when there is one), each on its plate.
   void drawHudCorner() override;
+  // The raced ghost's paddle and balls, under the live ones.
+  void drawUnderPlay() override;
   // While a name is typed, the letter keys belong to it.
   bool keysTaken() const override { return stage == Stage::Naming; }
   bool playAgain() const override { return wantsPlayAgain; }

@@ -159,6 +159,7 @@ void PlayerExtras::showHelpPage(bool turned) {
 }
 
 void PlayerExtras::drawNote() {
+  if (race) race->drawNotes();
   drawServeHint();
   drawNoteText();
 }

@@ -37,6 +37,7 @@ constexpr Choice kChoices[] = {
     {"reduce-flashing", &Settings::reduceFlashing, "on", "off"},
     {"capsule-marks", &Settings::capsuleMarks, "on", "off"},
     {"high-contrast-hud", &Settings::highContrastHud, "on", "off"},
+    {"race-best", &Settings::raceBest, "on", "off"},
 };
 
 // Lines that are a whole number within a range.
@@ -61,7 +62,7 @@ constexpr const char* kOrder[] = {"music",          "effects",           "volume
                                   "screen",         "music-volume",      "effects-volume",
                                   "mouse-sensitivity", "mouse-mode",     "paddle-speed",
                                   "reduce-flashing", "capsule-marks",    "high-contrast-hud",
-                                  "assist"};
+                                  "assist",         "race-best"};
 
 bool readNumber(const std::string& value, int least, int most, int step, int& number) {
   if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)

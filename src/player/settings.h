@@ -16,6 +16,7 @@
 //   capsule-marks off        (or on)
 //   high-contrast-hud off    (or on)
 //   assist 100               (the game's pace, percent: 100, 90, 80, 70 or 60)
+//   race-best on             (or off: a daily game races the day's best kept game)
 //   key-pause P              (the six movable keys, by the desktop's key names;
 //   key-magnet G              see platform/key_names.h for the names taken and
 //   key-music M               the keys that cannot be bound)
@@ -53,6 +54,8 @@ struct Settings {
   // The game's clock runs at this percent of the real one (see platform/assist_clock.h).
   int assist = 100;
   KeyBindings keys;
+  // A daily game races the best kept game of the day's table, when there is one.
+  bool raceBest = true;
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {

@@ -19,6 +19,7 @@
 
 #include "binary_process.h"
 #include "game_fixture.h"
+#include "player/kept_games.h"
 
 namespace {
 
@@ -188,6 +189,43 @@ TEST(BinaryRun, ARecordedGameReplaysToTheSameStateAndACutJournalIsRefused) {
                                 ":40: the journal stops before its end line (cut short?)\n");
 
   EXPECT_EQ(runBrickfall("--replay '" + journal + "' --seed 4").code, 2);
+  fs::remove_all(dir);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Racing a ghost changes nothing of the game: with the same input (the
+// built-in player's hand), the state dump and the journal of a daily game are
+// the same with a ghost and without, but for the journal's line naming the
+// ghost; the raced game replays exactly, and --verify-json says it is fair.
+TEST(BinaryRun, ARaceLeavesTheGameAsItWasAndNamesItsGhost) {
+  const fs::path dir = fs::temp_directory_path() / ("brickfall-race-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string ghost = (dir / "ghost.rec").string();
+  ASSERT_EQ(runBrickfall("--autoplay --autoplay-seed 3 --daily 2026-12-18 --frames 2500 --record '" + ghost + "'").code, 0);
+  const std::string raced = (dir / "raced.rec").string(), racedDump = (dir / "raced.json").string();
+  const std::string alone = (dir / "alone.rec").string(), aloneDump = (dir / "alone.json").string();
+  const Outcome race = runBrickfall("--autoplay --autoplay-seed 2 --race '" + ghost + "' --frames 2000 --record '" +
+                                    raced + "' --dump-state '" + racedDump + "' --screenshot '" +
+                                    (dir / "raced.png").string() + "'");
+  ASSERT_EQ(race.code, 0) << race.output;
+  ASSERT_EQ(runBrickfall("--autoplay --autoplay-seed 2 --daily 2026-12-18 --frames 2000 --record '" + alone +
+                         "' --dump-state '" + aloneDump + "'").code, 0);
+  EXPECT_EQ(readFile(racedDump), readFile(aloneDump));
+  std::string racedText = readFile(raced);
+  const std::string raceLine = "race " + bf::journalFileDigest(ghost) + "\n";
+  const size_t at = racedText.find(raceLine);
+  ASSERT_NE(at, std::string::npos) << racedText.substr(0, 200);
+  racedText.erase(at, raceLine.size());
+  EXPECT_EQ(racedText, readFile(alone));
+  const Outcome verified = runBrickfall("--verify-json '" + raced + "'");
+  EXPECT_EQ(verified.code, 0) << verified.output;
+  for (const char* field : {"\"verified\":true", "\"fair\":true", "\"seed\":20261218", "\"player\":\"built-in\"",
+                            "\"ended\":false", "\"token\":null"})
+    EXPECT_NE(verified.output.find(field), std::string::npos) << field << " in " << verified.output;
   fs::remove_all(dir);
 }
 

@@ -257,6 +257,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
       {"high contrast", [](Settings& s) { s.highContrastHud = true; }},
       {"slowest assist", [](Settings& s) { s.assist = 60; }},
       {"slight assist", [](Settings& s) { s.assist = 90; }},
+      {"no race of the best daily game", [](Settings& s) { s.raceBest = false; }},
       {"pause key", [](Settings& s) { s.keys.pause = "O"; }},
       {"keys swapped", [](Settings& s) { s.keys.music = "S", s.keys.effects = "M"; }},
       {"serve on a named key", [](Settings& s) { s.keys.serve = "Keypad 0"; }},
@@ -274,7 +275,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
     ASSERT_FALSE(s == Settings{});
     const std::string text = settingsText(s);
     EXPECT_EQ(text.rfind("brickfall settings 3\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
     Settings back;
     std::string error;
     ASSERT_TRUE(parseSettings(text, back, error)) << error;
@@ -284,7 +285,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
             "brickfall settings 3\nmusic on\neffects on\nvolume 100\nscreen full\n"
             "music-volume 100\neffects-volume 100\nmouse-sensitivity 100\nmouse-mode absolute\n"
             "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n"
-            "assist 100\n"
+            "assist 100\nrace-best on\n"
             "key-pause P\nkey-magnet G\nkey-music M\nkey-effects S\nkey-serve Space\n"
             "key-steer Left Shift\n");
 }

@@ -75,8 +75,9 @@ measure() {  # BACKEND DB
   start_board "$db" "$fake" "$tmp/$backend.log"
   date=$(api /api/v1/day | field date)
   seed=$(api /api/v1/day | field seed)
-  # 200 players, each with a ranked game (the stand-in game replays them).
-  for i in $(seq 200); do
+  echo "  load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews every figure)"
+  # 100 players, each with a ranked game (the stand-in game replays them).
+  for i in $(seq 100); do
     key=$(api /api/v1/players -X POST -d "{\"name\":\"player $i\"}" | field key)
     frames="t+16 x=$i : 0"
     {
@@ -86,7 +87,7 @@ measure() {  # BACKEND DB
       printf '# fake digest %s\n%s\n' "$(printf '%s\n' "$frames" | sha256sum | cut -d' ' -f1)" "$frames"
     } >"$tmp/fake$i.rec"
   done
-  verify_rate 200 "$key" "$tmp/fake%d.rec" "stand-in game"
+  verify_rate 100 "$key" "$tmp/fake%d.rec" "stand-in game"
   for readers in 50 500; do
     for path in "/api/v1/days/$date?top=20" "/"; do
       printf '  %-28s ' "$path"

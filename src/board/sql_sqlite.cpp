@@ -13,13 +13,19 @@ namespace {
 class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::string& path) {
-    // Only a regular file (or none yet) is opened as a database.
+    // A new database is readable by its owner alone: it holds the board's
+    // secret (SQLite gives its -wal and -shm files the same mode).
+    int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0) ::close(made);
+    // Only a regular file is opened as a database.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
       struct stat st {};
       bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
       ::close(fd);
       if (!regular) throw SqlError("the database is not a regular file", false);
+    } else {
+      throw SqlError("cannot open the database file", false);
     }
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "board/crypto.h"
@@ -227,6 +229,38 @@ TEST_F(BoardReplay, RefusesAGameThatCannotRun) {
   Verdict v = judge(run, VerifyContext{testSecret(), 0, 5000});
   EXPECT_FALSE(v.ranked);
   EXPECT_NE(v.reason.find("could not start"), std::string::npos) << v.reason;
+}
+
+// Every option the program's help names is in its man page, and the other way round.
+TEST(BoardManPage, NamesTheOptionsOfTheHelp) {
+  auto options = [](const std::string& text) {
+    std::set<std::string> found;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+      size_t end = at + 2;
+      while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+      if (end > at + 2) found.insert(text.substr(at, end - at));
+    }
+    return found;
+  };
+  std::string help;
+  FILE* pipe = popen(BRICKFALL_BOARD_BINARY " --help", "r");
+  ASSERT_NE(pipe, nullptr);
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0 && help.size() < 65536) help.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  std::ifstream file(BRICKFALL_SOURCE_DIR "/dist/brickfall-board.6");
+  std::string man((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The man page writes a dash in an option as "\-".
+  std::string plain;
+  for (size_t i = 0; i < man.size(); ++i) {
+    if (man[i] == '\\' && i + 1 < man.size() && man[i + 1] == '-') continue;
+    plain += man[i];
+  }
+  std::set<std::string> inHelp = options(help), inMan = options(plain);
+  EXPECT_GT(inHelp.size(), 10u);
+  for (const std::string& o : inHelp) EXPECT_TRUE(inMan.count(o)) << o << " is not in the man page";
+  for (const std::string& o : inMan) EXPECT_TRUE(inHelp.count(o)) << o << " is in the man page, not in --help";
 }
 
 }  // namespace

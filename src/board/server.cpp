@@ -397,6 +397,15 @@ std::string BoardServer::cached(const std::string& key, F&& make) {
   return body;
 }
 
+// A day's seed is shown once no game can be ranked on it any more: a game
+// begun with yesterday's token still goes on yesterday's table today, so
+// yesterday's seed stays hidden until tomorrow.
+std::optional<int64_t> BoardServer::publicSeed(const std::string& date, const std::string& today) const {
+  std::optional<std::string> yesterday = previousDate(today);
+  if (!yesterday || date >= *yesterday) return std::nullopt;
+  return daySeed(store_.secret(), date);
+}
+
 int BoardServer::getDayTable(MHD_Connection* c, Request& r, const std::string& date) {
   if (!isDate(date)) return sendJsonError(c, r, 404, "no such day (YYYY-MM-DD)");
   std::string topText = argument(c, "top");
@@ -409,9 +418,7 @@ int BoardServer::getDayTable(MHD_Connection* c, Request& r, const std::string& d
   std::string today = utcDate(nowMs());
   if (date > today) return sendJsonError(c, r, 404, "that day has not come");
   std::string around = argument(c, "around");
-  // The seed of a day is shown once the day is over.
-  std::optional<int64_t> seed;
-  if (date < today) seed = daySeed(store_.secret(), date);
+  std::optional<int64_t> seed = publicSeed(date, today);
   auto make = [&] {
     std::vector<TableRow> near;
     if (!around.empty()) near = store_.around(date, around, 5);
@@ -436,8 +443,7 @@ int BoardServer::getPage(MHD_Connection* c, Request& r, const std::string& date)
   if (!isDate(date) || date > today)
     return send(c, r, 404, errorPage(404, "There is no table for that day."), "text/html; charset=utf-8");
   std::string body = cached("page " + date + " " + today, [&] {
-    std::optional<int64_t> seed;
-    if (date < today) seed = daySeed(store_.secret(), date);
+    std::optional<int64_t> seed = publicSeed(date, today);
     return dayPage(date, date == today, seed, store_.rankedCount(date), store_.table(date, 0, 100), store_.days());
   });
   return send(c, r, 200, std::move(body), "text/html; charset=utf-8");

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -83,6 +84,7 @@ class BoardServer {
   template <typename F>
   std::string cached(const std::string& key, F&& make);
   int64_t currentStamp();
+  std::optional<int64_t> publicSeed(const std::string& date, const std::string& today) const;
 
   Store& store_;
   ServerSettings settings_;

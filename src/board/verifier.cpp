@@ -149,7 +149,16 @@ Verdict judge(const ReplayRun& run, const VerifyContext& context) {
   Verdict v;
   auto refuse = [&](std::string reason) {
     v.ranked = false;
-    v.reason = reason.size() > 300 ? reason.substr(0, 300) + "..." : reason;
+    // The game's own words go into the database and the API: control
+    // characters out, and cut at a character's start.
+    for (char& c : reason)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (reason.size() > 300) {
+      size_t cut = 300;
+      while (cut > 0 && (static_cast<unsigned char>(reason[cut]) & 0xc0) == 0x80) --cut;
+      reason = reason.substr(0, cut) + "...";
+    }
+    v.reason = reason;
     return v;
   };
   switch (run.end) {

@@ -237,6 +237,10 @@ expect_eq "the count of ranked games" 8 "$(echo "$table" | field count)"
 around=$(echo "$table" | python3 -c 'import json,sys; print(" ".join(r["name"]+":"+str(r["rank"]) for r in json.load(sys.stdin)["around"]))')
 expect_has "the rows around alice hold her row" "Alice:5" "$around"
 expect_eq "the day's seed stays hidden while it is today" null "$(echo "$table" | field seed)"
+# Yesterday's stays hidden too (a game begun with its token still counts); the day before's shows.
+expect_eq "the seed of yesterday" null "$(api "/api/v1/days/$(date -u -d yesterday +%F)" | field seed)"
+[[ "$(api "/api/v1/days/$(date -u -d '2 days ago' +%F)" | field seed)" =~ ^[0-9]+$ ]] ||
+  fail "the seed of the day before yesterday is shown"
 expect_eq "a rank as the game sees it" 2 "$(api "/api/v1/games/${ids[1]}" | field rank)"
 expect_has "the days" "\"count\":8,\"date\":\"$date\"" "$(api /api/v1/days)"
 expect_eq "a day that has not come" 404 "$(status_of /api/v1/days/2999-01-01)"

@@ -25,7 +25,7 @@
 #   bash tools/measure_cpu.sh
 #   bash tools/measure_cpu.sh -- --autoplay
 # The game's own arguments follow "--"; --seed 1 is passed unless they name a
-# seed or a journal to replay (the same game every time, at its recorded pace):
+# seed, a journal to replay, a daily game or a race (the same game every time):
 #   bash tools/measure_cpu.sh --no-sweep -- --replay game.rec
 # The peer in play in its window, and in its menu full screen:
 #   bash tools/measure_cpu.sh --peer -- --windowed
@@ -65,7 +65,7 @@ if [ "$peer" = 1 ]; then
   binary=${PEER_BINARY:-/usr/games/lbreakout2}
   label="LBreakout2, $peer_mode, $peer_at"
 else
-  case " ${game_args[*]-} " in *" --seed"* | *" --replay"*) ;; *) game_args+=(--seed 1) ;; esac
+  case " ${game_args[*]-} " in *" --seed"* | *" --replay"* | *" --daily"* | *" --race"*) ;; *) game_args+=(--seed 1) ;; esac
   binary=$(realpath "$binary")
   label=${game_args[*]}
 fi

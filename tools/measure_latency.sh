@@ -73,7 +73,10 @@ HOME=$home XDG_DATA_HOME= XDG_CONFIG_HOME= xvfb-run -a -s "-screen 0 1280x720x24
   binary=$0 tool=$1 moves=$2 in_play=$3; shift 4
   openbox >/dev/null 2>&1 &
   sleep 1
-  SDL_AUDIODRIVER=dummy "$binary" --seed 3 "$@" >/dev/null 2>&1 &
+  # Seed 3 unless the arguments bring their game (a seed, a daily game, a race).
+  seed=(--seed 3)
+  case " $* " in *" --seed"* | *" --daily"* | *" --race"* | *" --replay"*) seed=() ;; esac
+  SDL_AUDIODRIVER=dummy "$binary" "${seed[@]}" "$@" >/dev/null 2>&1 &
   game=$!
   for _ in $(seq 100); do xdotool search --onlyvisible --name "^Brickfall$" >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 2

@@ -192,6 +192,7 @@ void MenuRun::buildMain() {
     const std::string label = next.kind == Kind::Seed    ? "Play seed " + std::to_string(next.seed)
             : next.kind == Kind::Daily ? "Play the daily game"
             : next.kind == Kind::Plain ? "Play a new game"
+            : next.kind == Kind::Race  ? "Race " + forDisplay(next.raceLabel)
                                        : "Play again";
     main_.items.push_back({kPlayAgain, label, "", 0});
   } else if (gameOver())

@@ -279,7 +279,6 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.daily, out.assisted, "--daily", "--assisted"},
       // A race brings its game's seed, and a journal its own game.
       {out.raceRow != 0 || !out.raceFile.empty(), out.seed.has_value(), "--race", "--seed"},
-      {!out.replay.empty(), out.raceRow != 0 || !out.raceFile.empty(), "--replay", "--race"},
       {!out.verify.empty(), out.raceRow != 0 || !out.raceFile.empty(), "--verify", "--race"},
       {out.watch != 0, out.raceRow != 0 || !out.raceFile.empty(), "--watch", "--race"},
       {out.demo, out.raceRow != 0 || !out.raceFile.empty(), "--demo", "--race"},
@@ -337,7 +336,8 @@ const char* usageText() {
          "  --verify-json FILE  the same, the verdict as one line of JSON\n"
          "  --race N|FILE       race a ghost: the game of row N of today's daily table (of\n"
          "                      --daily DATE's), or of the journal FILE; only daily games\n"
-         "                      and races (fair games) can be raced\n"
+         "                      and races (fair games) can be raced; with --replay, the\n"
+         "                      ghost beside a replayed race\n"
          "  --autoplay-seed N   give the built-in player a hand of its own (N > 0)\n"
          "  --assist N          play at N percent of the game's speed (100, 90, 80, 70 or 60;\n"
          "                      else the settings' assist); an assisted game's score goes to\n"

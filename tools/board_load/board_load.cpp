@@ -28,7 +28,8 @@ size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 struct Totals {
   std::mutex mutex;
-  std::vector<double> latencies;  // milliseconds
+  std::vector<double> latencies;  // milliseconds, on connections already open
+  std::vector<double> firsts;     // each connection's first read, opening it
   size_t failures = 0;
 };
 
@@ -39,6 +40,9 @@ void readers(const std::string& url, int count, double rate, Clock::time_point e
   curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, long(count + 16));
   std::vector<CURL*> handles;
   std::vector<Clock::time_point> sent(static_cast<size_t>(count));
+  // Each connection's first answer includes opening it: counted apart.
+  std::vector<bool> warm(static_cast<size_t>(count), false);
+  std::vector<double> firsts;
   std::vector<double> latencies;
   size_t failures = 0;
   for (int i = 0; i < count; ++i) {
@@ -96,9 +100,10 @@ void readers(const std::string& url, int count, double rate, Clock::time_point e
       curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
       Clock::time_point now = Clock::now();
       if (m->data.result == CURLE_OK && status == 200)
-        latencies.push_back(std::chrono::duration<double, std::milli>(now - sent[i]).count());
+        (warm[i] ? latencies : firsts).push_back(std::chrono::duration<double, std::milli>(now - sent[i]).count());
       else
         ++failures;
+      warm[i] = true;
       curl_multi_remove_handle(multi, h);
       if (rate > 0) {
         idle.push_back(h);
@@ -114,6 +119,7 @@ void readers(const std::string& url, int count, double rate, Clock::time_point e
   curl_multi_cleanup(multi);
   std::lock_guard lock(totals.mutex);
   totals.latencies.insert(totals.latencies.end(), latencies.begin(), latencies.end());
+  totals.firsts.insert(totals.firsts.end(), firsts.begin(), firsts.end());
   totals.failures += failures;
 }
 
@@ -146,10 +152,18 @@ int main(int argc, char** argv) {
   for (auto& t : pool) t.join();
   double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
   std::vector<double>& l = totals.latencies;
+  std::vector<double>& f = totals.firsts;
   std::sort(l.begin(), l.end());
-  auto pct = [&](double q) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, size_t(q * double(l.size())))]; };
-  std::printf("%d readers%s: %zu reads in %.1f s = %.0f reads/s, p50 %.2f ms, p99 %.2f ms, %zu failed\n", count,
-              rate > 0 ? (" paced at " + std::to_string(int(rate)) + "/s").c_str() : "", l.size(), elapsed, double(l.size()) / elapsed, pct(0.5), pct(0.99), totals.failures);
+  std::sort(f.begin(), f.end());
+  auto pct = [](const std::vector<double>& v, double q) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+  };
+  size_t reads = l.size() + f.size();
+  std::printf("%d readers%s: %zu reads in %.1f s = %.0f reads/s, p50 %.2f ms, p99 %.2f ms on open connections;"
+              " opening reads p50 %.2f ms, max %.2f ms; %zu failed\n",
+              count, rate > 0 ? (" paced at " + std::to_string(int(rate)) + "/s").c_str() : "", reads, elapsed,
+              double(reads) / elapsed, pct(l, 0.5), pct(l, 0.99), pct(f, 0.5), f.empty() ? 0.0 : f.back(),
+              totals.failures);
   curl_global_cleanup();
-  return totals.failures > l.size() / 100 ? 1 : 0;
+  return totals.failures > reads / 100 ? 1 : 0;
 }

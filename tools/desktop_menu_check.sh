@@ -188,7 +188,7 @@ verifies() {  # file seed
   line=$(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 "$binary" --verify "$1" 2>&1) ||
     { fail "$run: $1 does not verify: $line"; return; }
   echo "$line" >>"$out/$run.verify"
-  [ -z "${2:-}" ] || grep -q "seed $2," <<<"$line" || fail "$run: $1 is not of seed $2: $line"
+  [ -z "${2:-}" ] || grep -qE "seed $2( \(fair levels\))?," <<<"$line" || fail "$run: $1 is not of seed $2: $line"
 }
 kept_journals() {
   local file
@@ -275,7 +275,7 @@ mouse_run() {
   shot options-flashing
   changed "reduce-flashing on"
   [ "$(settings)" != "$before" ] || fail "mouse: the settings file did not change"
-  row_options 14
+  row_options 15
   shot options-back
   main_row options-back 6
   row 7
@@ -375,11 +375,12 @@ keyboard_run() {
   key Down Right       # capsule marks
   key Down Right       # high-contrast HUD
   key Down Left        # game speed
+  key Down Right       # a daily game races the best of the day
   shot options-changed
   local line
   for line in "music off" "effects off" "music-volume 90" "effects-volume 90" "volume 90" "screen window" \
     "mouse-sensitivity 125" "mouse-mode relative" "paddle-speed 110" "reduce-flashing on" \
-    "capsule-marks on" "high-contrast-hud on" "assist 90"; do
+    "capsule-marks on" "high-contrast-hud on" "assist 90" "race-best off"; do
     changed "$line"
   done
   [ "$(settings)" != "$before" ] || fail "keyboard: the settings file did not change"

@@ -14,10 +14,14 @@ packages=(
   # libraries
   libsdl2-dev libsdl2-mixer-dev libopenmpt-dev libpng-dev zlib1g-dev libvorbis-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  # the world board's client: HTTP and JSON
+  libcurl4-openssl-dev nlohmann-json3-dev
   # the latency measuring tool (tools/latency)
   libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the small HTTP server the board client's tests talk to
+  libmicrohttpd-dev
   # real-window checks and listening
   xvfb xauth xdotool x11-utils imagemagick openbox openmpt123 sox
 )

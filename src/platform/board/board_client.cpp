@@ -34,34 +34,6 @@ bool isTokenChar(char c) {
          c == '_' || c == '~' || c == '-';
 }
 
-std::string trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// The code points of `text`, or nothing when it is no UTF-8 (overlong forms
-// and surrogates included).
-std::optional<std::vector<char32_t>> codePoints(std::string_view text) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    char32_t code = length == 1 ? c : c & (0x7f >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return std::nullopt;
-      code = code << 6 | (next & 0x3f);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return std::nullopt;
-    out.push_back(code);
-    i += length;
-  }
-  return out;
-}
-
 // Percent-encodes everything but the unreserved characters, for a query value.
 std::string queryEscaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -332,23 +304,6 @@ std::string seconds(std::chrono::milliseconds ms) {
 }
 
 }  // namespace
-
-bool validBoardName(std::string_view name) {
-  const std::string inner = trimmed(name);
-  const auto codes = codePoints(inner);
-  if (!codes || codes->empty() || codes->size() > kBoardNameMax) return false;
-  return std::none_of(codes->begin(), codes->end(), isUnsafeCodePoint);
-}
-
-bool validBoardToken(std::string_view token) {
-  return !token.empty() && token.size() <= 200 && std::all_of(token.begin(), token.end(), isTokenChar);
-}
-
-bool validBoardKey(std::string_view key) {
-  return key.size() >= 16 && key.size() <= 256 &&
-         std::all_of(key.begin(), key.end(),
-                     [](char c) { return (isTokenChar(c) && c != '.' && c != '~') || c == '='; });
-}
 
 // The worker thread and everything it shares with the caller's thread. The
 // mutex guards the tables below; it is never held while libcurl runs.
@@ -794,7 +749,7 @@ BoardClient::Ticket BoardClient::registerPlayer(std::string_view name) {
   request.path = "/api/v1/players";
   request.post = true;
   request.contentType = "application/json";
-  request.body = json{{"name", trimmed(name)}}.dump();
+  request.body = json{{"name", trimmedBoardName(name)}}.dump();
   return worker_->post(std::move(request));
 }
 
@@ -830,7 +785,7 @@ BoardClient::Ticket BoardClient::dayTable(std::string_view date, int top, std::s
   if (!around.empty()) {
     if (!validBoardName(around))
       return worker_->refuse("a name on the board is 1 to 16 characters, none of them a control");
-    request.path += "&around=" + queryEscaped(trimmed(around));
+    request.path += "&around=" + queryEscaped(trimmedBoardName(around));
   }
   return worker_->post(std::move(request));
 }

@@ -172,6 +172,8 @@ class BoardClient {
   std::unique_ptr<Worker> worker_;
 };
 
+// The name as the board keeps and compares it: spaces trimmed at both ends.
+std::string trimmedBoardName(std::string_view name);
 // A name the board takes: 1..16 characters of UTF-8 after trimming spaces,
 // none of them a control character.
 bool validBoardName(std::string_view name);

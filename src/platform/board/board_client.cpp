@@ -22,9 +22,9 @@ namespace {
 
 using json = nlohmann::json;
 
-// The longest wait of the worker for its sockets when nothing wakes it: a
-// cancel or a new request wakes it at once, so this only bounds how late a
-// timeout may be noticed on an idle line.
+// The longest wait of the worker for its sockets when nothing wakes it.
+// libcurl's own timers (the timeouts) end the wait sooner, and a new request,
+// a cancel or the destructor wake it at once.
 constexpr int kIdlePollMs = 250;
 
 enum class Kind { Day, Register, Submit, GameState, Table, Journal };

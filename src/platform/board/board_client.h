@@ -11,6 +11,19 @@
 // in their ranges, the day's token in its alphabet, and every shown string
 // (names, reasons, dates) cut short and cleaned of control characters. A
 // failure's reason is one line that is safe to show as it is.
+//
+// From the frame loop (the client made once, when the player has a board):
+//
+//   std::string why;
+//   auto board = BoardClient::create(url, why);         // no network yet
+//   BoardClient::Ticket asking = board->day();           // returns at once
+//   ...each frame:
+//   if (asking != 0) {
+//     BoardPoll p = board->poll(asking);                 // never waits
+//     if (p.done()) { const BoardDay& day = std::get<BoardDay>(p.result); ...; asking = 0; }
+//     else if (p.failed()) { show(p.reason); asking = 0; }
+//   }
+//   ...leaving the screen: board->cancel(asking);
 #pragma once
 
 #include <chrono>
@@ -156,7 +169,8 @@ class BoardClient {
 
   // Pending, or the outcome (handed out once: the ticket is forgotten after
   // Done or Failed, and polls as Unknown from then on). Never waits on the
-  // network.
+  // network. An outcome is kept until it is polled, its ticket cancelled or
+  // the client goes, so poll or cancel every ticket.
   BoardPoll poll(Ticket ticket);
   // Stops the request (waiting or under way) and forgets the ticket; its
   // outcome is never handed out. Unknown tickets are ignored.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/journal/journal.h"
 #include "platform/outside_text.h"
 
 namespace bf {
@@ -54,9 +55,9 @@ bool validBoardName(std::string_view name) {
   return std::none_of(codes->begin(), codes->end(), isUnsafeCodePoint);
 }
 
-bool validBoardToken(std::string_view token) {
-  return !token.empty() && token.size() <= 200 && std::all_of(token.begin(), token.end(), isTokenChar);
-}
+// The day's token goes into the journal's token line as it is: the journal's
+// own rule decides.
+bool validBoardToken(std::string_view token) { return validJournalTag("token", token); }
 
 bool validBoardKey(std::string_view key) {
   return key.size() >= 16 && key.size() <= 256 &&

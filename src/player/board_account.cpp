@@ -79,7 +79,9 @@ std::string accountProblem(const BoardAccount& account) {
   return "";
 }
 
-std::string fileText(const std::vector<BoardAccount>& accounts) {
+}  // namespace
+
+std::string boardAccountsText(const std::vector<BoardAccount>& accounts) {
   std::string text = kHeader + std::to_string(kVersion) + "\n";
   for (const BoardAccount& a : accounts) {
     text += "board " + a.url + " " + answerWord(a.sending);
@@ -88,6 +90,8 @@ std::string fileText(const std::vector<BoardAccount>& accounts) {
   }
   return text;
 }
+
+namespace {
 
 // The next space-separated word of `rest`, taken off it.
 std::string_view nextWord(std::string_view& rest) {
@@ -148,6 +152,14 @@ bool parseAccounts(std::string_view text, std::vector<BoardAccount>& accounts, s
 }
 
 }  // namespace
+
+bool parseBoardAccounts(std::string_view text, std::vector<BoardAccount>& accounts, std::string& error) {
+  accounts.clear();
+  bool newer = false;
+  if (parseAccounts(text, accounts, error, newer)) return true;
+  accounts.clear();
+  return false;
+}
 
 std::string defaultBoardAccountsPath() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -222,7 +234,7 @@ bool saveBoardAccount(const std::string& path, const BoardAccount& account, std:
   }
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  const std::string text = fileText(file.accounts);
+  const std::string text = boardAccountsText(file.accounts);
   // The keys are the player's alone: the new file is made 0600 before a byte
   // of it is written (whatever mode an older one had).
   const FileContent write = [&text](std::FILE* out) {

@@ -37,6 +37,11 @@ struct BoardAccount {
   bool operator==(const BoardAccount&) const = default;
 };
 
+// The file's text for `accounts`, and the accounts a text holds (false with
+// `error` naming the line at fault; then `accounts` is empty).
+std::string boardAccountsText(const std::vector<BoardAccount>& accounts);
+bool parseBoardAccounts(std::string_view text, std::vector<BoardAccount>& accounts, std::string& error);
+
 // $XDG_CONFIG_HOME/brickfall/boards, else ~/.config/brickfall/boards; "" if neither is known.
 std::string defaultBoardAccountsPath();
 

@@ -2,7 +2,9 @@
 # Checks the include graph between the rooms of src/: every #include "..." runs
 # downwards (or stays in its own room), and no two rooms include each other.
 # The order, from the bottom: platform, support, state, levels and entities,
-# game, player, app, and main.cpp at the top.
+# game, player, app, and main.cpp at the top. board/ (the world board's server)
+# stands apart above them all: it includes only itself, and nothing outside it
+# includes it (it runs the game as a separate program, never links it).
 #   bash tools/check_layout.sh [SRC_DIR]
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
@@ -18,6 +20,7 @@ rank_of() {
     player) echo 5 ;;
     app) echo 6 ;;
     .) echo 7 ;;  # main.cpp
+    board) echo 8 ;;
     *) echo -1 ;;
   esac
 }
@@ -38,7 +41,10 @@ while IFS= read -r file; do
     [ "$to" = "$target" ] && to=.
     [ "$to" = "$from" ] && continue
     to_rank=$(rank_of "$to")
-    if [ "$to_rank" -lt 0 ]; then
+    if [ "$from" = board ] || [ "$to" = board ]; then
+      echo "check_layout: $file includes $target: board/ and the game include nothing of each other"
+      status=1
+    elif [ "$to_rank" -lt 0 ]; then
       echo "check_layout: $file includes $target, outside every room"
       status=1
     elif [ "$to_rank" -gt "$from_rank" ]; then

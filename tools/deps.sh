@@ -14,10 +14,18 @@ packages=(
   # libraries
   libsdl2-dev libsdl2-mixer-dev libopenmpt-dev libpng-dev zlib1g-dev libvorbis-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
+  # the world board (src/board): HTTP server, JSON, SQLite, PostgreSQL client,
+  # OpenSSL; libcurl for its load measure; PostgreSQL server programs and curl
+  # for its API tests (tests/board); the game's board client uses libcurl and
+  # nlohmann-json too
+  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev
+  postgresql curl
   # the latency measuring tool (tools/latency)
   libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the small HTTP server the board client's tests talk to
+  libmicrohttpd-dev
   # real-window checks and listening
   xvfb xauth xdotool x11-utils imagemagick openbox openmpt123 sox
 )

@@ -24,6 +24,7 @@ targets=(
   "sample_check  sound/*"
   "journal_read  @tests/replays/*.rec @tests/fuzz/seeds/journal_read/*"
   "player_files  @tests/fuzz/seeds/player_files/*"
+  "board_files   @tests/fuzz/seeds/board_files/*"
 )
 
 seconds=30

@@ -9,7 +9,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/brickfall share/brickfall/gfx/special/paddle.png share/applications/brickfall.desktop \
          share/icons/hicolor/256x256/apps/brickfall.png share/icons/hicolor/16x16/apps/brickfall.png \
-         share/man/man6/brickfall.6 share/metainfo/invalid.brickfall.brickfall.metainfo.xml; do
+         share/man/man6/brickfall.6 share/metainfo/invalid.brickfall.brickfall.metainfo.xml \
+         bin/brickfall-board share/man/man6/brickfall-board.6; do
   [ -e "$prefix/$f" ] || { echo "install check: $f was not installed"; exit 1; }
 done
 [ ! -e "$prefix/share/brickfall/.stamp" ] || { echo "install check: build stamp installed"; exit 1; }
@@ -24,4 +25,12 @@ cd /
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$prefix/bin/brickfall" --headless --seed 3 --frames 5 \
   --dump-state "$prefix/state.json"
 grep -q '"frames":5' "$prefix/state.json" || { echo "install check: no state dump"; exit 1; }
+# The installed board finds the installed game beside it, to replay journals with.
+"$prefix/bin/brickfall-board" --db "$prefix/board.sqlite" --listen 127.0.0.1:0 --verifiers 0 2>"$prefix/board.log" &
+board=$!
+for _ in $(seq 50); do grep -q "listening" "$prefix/board.log" && break; sleep 0.1; done
+kill "$board"
+wait "$board" || true
+grep -q "game \"$prefix/bin/brickfall\"" "$prefix/board.log" ||
+  { echo "install check: the board does not replay with the game beside it:"; cat "$prefix/board.log"; exit 1; }
 echo "install check passed"

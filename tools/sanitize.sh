@@ -33,7 +33,11 @@ dbus=$(ls /usr/lib/*/libdbus-1.so.3 2>/dev/null | tr '\n' ' ')
 export LD_PRELOAD="$mesa $dbus"
 
 stage "test suite"
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200
+# The board's API suites start the board, a PostgreSQL cluster and the game as
+# its verifier, with replay limits sized for an optimised game: they run in the
+# plain build's test stage. The board's own parts (tests_board) run here.
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200 -E '^BoardApi\.'
+
 
 # A long game played by the built-in player.
 seed=11

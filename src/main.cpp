@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/board_session.h"
 #include "app/demo_run.h"
 #include "app/game_kind_input.h"
 #include "app/ghost_track.h"
@@ -34,6 +35,7 @@
 #include "platform/stop_signals.h"
 #include "platform/timings.h"
 #include "platform/watch.h"
+#include "player/board_account.h"
 #include "player/high_scores.h"
 #include "player/kept_games.h"
 #include "player/name_text.h"
@@ -321,6 +323,78 @@ bool prepareRace(bf::PlayerExtras& extras, bf::GameKindInput* kind, bf::GameReco
   return true;
 }
 
+// A kept journal's text, as the file would hold it.
+std::string journalText(const bf::FileContent& content) {
+  if (!content) return "";
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  if (!memory) return "";
+  const bool written = content(memory);
+  std::fclose(memory);
+  std::string text = written && buffer ? std::string(buffer, size) : std::string();
+  std::free(buffer);
+  return text;
+}
+
+// The board's lines for the terminal: what was sent, ranked or refused.
+void printBoardLog(bf::BoardSession& board) {
+  for (const std::string& line : board.takeLog())
+    std::fprintf(stderr, "brickfall: board: %s\n", bf::shownText(line, bf::kMessageShownMax).c_str());
+  if (!board.accountWarning().empty()) {
+    std::fprintf(stderr, "%s\n", bf::shownText(board.accountWarning(), bf::kMessageShownMax).c_str());
+  }
+}
+
+// Waits on the board (at most `ms`, never past a stop signal) while `busy` says so.
+template <typename Busy>
+void waitOnBoard(bf::BoardSession& board, int ms, Busy busy) {
+  for (int waited = 0; waited < ms && busy() && !bf::stopSignalled(); waited += 10) {
+    board.tick();
+    usleep(10000);
+  }
+}
+
+// --board URL --scores: the board's table of today, its top ten and the player's row.
+int printBoardScores(const bf::CommandLine& cli) {
+  std::string why;
+  auto board = bf::BoardSession::open(cli.board, bf::defaultBoardAccountsPath(), bf::unsentGamesFolder(cli.board), why);
+  if (!board) return fail(why);
+  const std::string day = cli.dailyDate.empty() ? bf::utcDate() : cli.dailyDate;
+  board->askTable(day);
+  waitOnBoard(*board, 15000, [&] { return board->table().pending; });
+  const bf::BoardSession::TableView& view = board->table();
+  if (!view.table)
+    return fail("the board at " + board->shownAddress() + " did not answer: " +
+                (view.problem.empty() ? std::string("no answer in time") : view.problem));
+  const bf::BoardTable& table = *view.table;
+  std::printf("World board %s, %s: %lld %s\n", board->shownAddress().c_str(), table.date.c_str(),
+              static_cast<long long>(table.count), table.count == 1 ? "game ranked" : "games ranked");
+  if (table.rows.empty()) {
+    std::printf("No games ranked on this day yet.\n");
+    return 0;
+  }
+  std::printf("%5s  %s %10s %6s\n", "Rank", bf::padRight("Name", bf::kBoardNameMax).c_str(), "Score", "Level");
+  auto print = [](const bf::BoardRow& r, const char* mark) {
+    std::printf("%5lld  %s %10lld %6lld%s%s\n", static_cast<long long>(r.rank),
+                bf::padRight(r.name, bf::kBoardNameMax).c_str(), static_cast<long long>(r.score),
+                static_cast<long long>(r.level), r.unclocked ? "  unclocked" : "", mark);
+  };
+  const std::string& me = board->playerName();
+  bool meShown = false;
+  for (const bf::BoardRow& r : table.rows) {
+    print(r, !me.empty() && r.name == me ? "  <- you" : "");
+    meShown = meShown || (!me.empty() && r.name == me);
+  }
+  for (const bf::BoardRow& r : table.around)
+    if (!meShown && r.name == me) {
+      std::printf("  ...\n");
+      print(r, "  <- you");
+      meShown = true;
+    }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +417,7 @@ int main(int argc, char** argv) {
     std::printf("brickfall %s\n", BRICKFALL_VERSION);
     return 0;
   }
+  if (cli.scores && !cli.board.empty() && cli.board != "off") return printBoardScores(cli);
   if (cli.scores) return printScores(cli);
   if (!cli.verify.empty()) {
     // As fast as it goes: headless, nothing drawn, a virtual clock. The path
@@ -370,6 +445,22 @@ int main(int argc, char** argv) {
   if (cli.windowed) settings.fullScreen = false;
   if (cli.fullScreen) settings.fullScreen = true;
   cli.windowed = !settings.fullScreen;
+  // The world board: the command line's, kept in the settings for the menu
+  // of the next runs, else the settings' (off forgets it).
+  const bool boardAsked = !cli.board.empty() && cli.board != "off";
+  if (!cli.board.empty()) {
+    const std::string wanted = cli.board == "off" ? "" : cli.board;
+    if (!settingsPath.empty() && settings.boardUrl != wanted) {
+      bf::Settings kept = settings;
+      kept.boardUrl = wanted;
+      std::string warning;
+      if (bf::saveSettings(settingsPath, kept, warning))
+        settings.boardUrl = wanted;
+      else
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
+    settings.boardUrl = wanted;
+  }
 
   const std::string screenshot = absolute(cli.screenshot);
   bf::RunOptions options;
@@ -406,6 +497,37 @@ int main(int argc, char** argv) {
   if (cli.daily && personPlays) bf::pruneDailyTables(today);
   extras.showHints = personPlays;
   extras.defaultName = loginName();
+
+  // A person's world board: its day asked at once, beside everything else.
+  std::unique_ptr<bf::BoardSession> board;
+  if (personPlays && !cli.testScene && !settings.boardUrl.empty()) {
+    std::string why;
+    board = bf::BoardSession::open(settings.boardUrl, bf::defaultBoardAccountsPath(),
+                                   bf::unsentGamesFolder(settings.boardUrl), why);
+    if (!board && boardAsked) return fail(why);
+    if (!board) std::fprintf(stderr, "brickfall: the world board in the settings is not used: %s\n",
+                             bf::shownText(why, bf::kMessageShownMax).c_str());
+  }
+  // --board: the first game is the board's game of the day, once the board
+  // says which (a short wait at start, before the window; never in play).
+  bool boardFirst = false;
+  if (board && boardAsked) {
+    std::fprintf(stderr, "brickfall: asking %s for today's game\n", board->shownAddress().c_str());
+    if (board->waitForDay(8000)) {
+      boardFirst = true;
+      options.seed = board->day()->seed;
+    } else {
+      std::fprintf(stderr, "brickfall: the board at %s did not answer (%s): a game of your own meanwhile; the "
+                   "menu's World board game plays the board's once it answers\n",
+                   board->shownAddress().c_str(), bf::shownText(board->dayProblem(), bf::kMessageShownMax).c_str());
+    }
+    printBoardLog(*board);
+  }
+  // Games that waited to be sent go now, when the player said yes.
+  if (board) board->sendWaiting();
+  // The game in play is the board's game (and was handed to it once ended).
+  bool boardGame = false;
+  bool boardHanded = false;
 
   // A race: the raced game's seed, fair; a daily game when it is today's.
   std::optional<RaceTarget> raceTarget;
@@ -457,8 +579,8 @@ int main(int argc, char** argv) {
   if (cli.daily || personPlays || raceTarget) {
     bf::Services& s = bf::services();
     kindInput = std::make_shared<bf::GameKindInput>(s.input);
-    if (cli.daily || raceTarget) kindInput->seed = *options.seed;
-    kindInput->fair = cli.daily || raceTarget;
+    if (cli.daily || raceTarget || boardFirst) kindInput->seed = *options.seed;
+    kindInput->fair = cli.daily || raceTarget || boardFirst;
     kindInput->escapeOnce = cli.highScores && personPlays;
     s.input = kindInput;
   }
@@ -489,7 +611,48 @@ int main(int argc, char** argv) {
   // in a journal of its own, so a game that makes the table is kept with its
   // own journal alone. In a demo the journal begins when the person takes over.
   const bool keepGames = personPlays && !cli.testScene;
+  // A board game's journal carries the board's start token.
+  if (boardFirst) {
+    keeper.setTags({"", board->day()->token});
+    extras.boardDate = board->day()->date;
+    boardGame = true;
+  }
   if (keepGames) keeper.startInMemory(options.seed, bf::JournalPlayerKind::Person, !cli.demo);
+  // The next game is the board's game of the day: its seed, fair, its token
+  // in the journal. False when the board has not given today's game.
+  auto startBoardGame = [&]() -> bool {
+    if (!board || !board->day() || !kindInput) return false;
+    const bf::BoardDay& day = *board->day();
+    kindInput->seed = day.seed;
+    kindInput->fair = true;
+    extras.dailyDate.clear();
+    extras.boardDate = day.date;
+    keeper.setTags({"", day.token});
+    boardGame = true;
+    boardHanded = false;
+    return true;
+  };
+  // A board game that reached its game-over screen goes to the board (or
+  // waits for the player's yes), once.
+  auto finishBoardGame = [&] {
+    if (!board || !boardGame || boardHanded || !keepGames || extras.stage == bf::PlayerExtras::Stage::NotShown)
+      return;
+    boardHanded = true;
+    if (extras.assist != bf::kNoAssist) {
+      board->note("Not sent: an assisted game is not ranked on the board");
+      return;
+    }
+    const std::string journal = journalText(keeper.snapshot());
+    if (journal.empty()) {
+      board->note("Not sent: the game's journal could not be kept");
+      return;
+    }
+    const std::string typed = bf::cleanScoreName(extras.name);
+    board->gameEnded(journal, typed.empty() ? extras.defaultName : typed);
+    // A fresh start token for the next board game.
+    board->refreshDay();
+    printBoardLog(*board);
+  };
   if (keepGames) {
     extras.gameJournal = [&keeper] { return keeper.snapshot(); };
     extras.onNewGame = [&keeper, &extras, &cli, &dailyDate, &programAudio, assist] {
@@ -528,7 +691,28 @@ int main(int argc, char** argv) {
     menuServices.today = [] { return bf::utcDate(); };
     menuServices.dailyTable = [] { return bf::dailyScoresPath(bf::utcDate()); };
     menuServices.assistedTable = bf::assistedScoresPath();
+    if (board) {
+      menuServices.board = board.get();
+      menuServices.boardTick = [&board] {
+        board->tick();
+        printBoardLog(*board);
+      };
+      menuServices.watchJournal = [&watchSource, &extras](const std::string& journal, const std::string& label) {
+        bf::WatchRequest request;
+        request.journalPath = journal;
+        request.label = label;
+        std::string error;
+        const bf::WatchEnd end = bf::watchGame(request, watchSource, extras, error);
+        if (end != bf::WatchEnd::Failed) return std::string();
+        // The private file's path says nothing to the player.
+        if (error.rfind(journal, 0) == 0) error = error.substr(journal.size());
+        while (!error.empty() && (error[0] == ':' || error[0] == ' ' || (error[0] >= '0' && error[0] <= '9')))
+          error.erase(0, 1);
+        return error.empty() ? std::string("its journal cannot be replayed") : error;
+      };
+    }
     extras.openMenu = [&](bf::PlayerExtras::MenuPlace place) {
+      if (place == bf::PlayerExtras::MenuPlace::GameOver) finishBoardGame();
       const bf::MenuStart start = menuOnScores ? bf::MenuStart::HighScores : bf::MenuStart::Main;
       menuOnScores = false;
       return bf::runPlayerMenu(place, extras, menuServices, start);
@@ -539,6 +723,11 @@ int main(int argc, char** argv) {
     using Kind = bf::PlayerExtras::NextGame::Kind;
     const bf::PlayerExtras::NextGame next = extras.nextGame;
     extras.nextGame = {};
+    // A board game left without the menu (a name kept with Escape) still goes to the board.
+    finishBoardGame();
+    const bool boardAgain = boardGame && next.kind == Kind::Same;
+    boardGame = false;
+    extras.boardDate.clear();
     if (!kindInput || !personPlays) {
       if (extras.race) extras.race->gameStarted();
       return;
@@ -579,6 +768,12 @@ int main(int argc, char** argv) {
       extras.dailyDate = race->seed == bf::dailySeed(day) ? day : "";
       extras.scoresPath = extras.dailyDate.empty() ? "" : bf::tableForGame(extras.dailyDate, day, assist);
     }
+    // The board's game of the day (again); a plain game when the board has none for today.
+    if ((next.kind == Kind::Board || boardAgain) && !startBoardGame()) {
+      kindInput->seed.reset();
+      kindInput->fair = false;
+      std::fprintf(stderr, "brickfall: the board has not given today's game: a game of your own\n");
+    }
   };
   // Each game played again is a game of its own, with its own journal; a
   // journal from before that replays its games as they were played then.
@@ -597,6 +792,10 @@ int main(int argc, char** argv) {
     options.maxFrames = options.maxFrames >= 0 ? std::min(options.maxFrames, recorded) : recorded;
   }
   options.afterFrame = [&]() {
+    if (board) {
+      board->tick();
+      printBoardLog(*board);
+    }
     if (extras.race) extras.race->frameEnded(bf::game());
     if (recordingGame) recording.frameEnd();
     if (keepGames) keeper.frameEnd();
@@ -632,6 +831,13 @@ int main(int argc, char** argv) {
                               })
                           : bf::runGame(options);
   bf::services().input->setPointerConfined(false);
+  if (board) {
+    // The last board game is kept to be sent; one being sent gets a few
+    // seconds to arrive (else it is sent again at the next start).
+    finishBoardGame();
+    waitOnBoard(*board, 3000, [&] { return board->sending(); });
+    printBoardLog(*board);
+  }
   if (recordingGame && !recording.finish(error)) code = fail(error);
   if (replaying && !replay.finish()) {
     std::fprintf(stderr, "brickfall: %s\n", bf::shownText(replay.report(), bf::kMessageShownMax).c_str());

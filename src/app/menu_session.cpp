@@ -42,6 +42,10 @@ enum Item {
   kHelp,
   kLeave,
   kRace,
+  kBoardGame,
+  kBoardTable,
+  kAnswerYes,
+  kAnswerNo,
 };
 
 enum OptionId {
@@ -59,6 +63,7 @@ enum OptionId {
   kOptHighContrast,
   kOptAssist,
   kOptRaceBest,
+  kOptBoardSending,
   kOptKeys,
   kOptBack,
 };
@@ -119,7 +124,7 @@ class MenuRun {
   int run(MenuStart start);
 
  private:
-  enum class Screen { Main, Seed, Scores, Options, Keys, Help };
+  enum class Screen { Main, Seed, Scores, Options, Keys, Help, Board, Ask };
   bool gameOver() const { return place_ == PlayerExtras::MenuPlace::GameOver; }
   Input& input() { return *menu_.source.input; }
   void buildMain();
@@ -135,6 +140,16 @@ class MenuRun {
   void stepOptions(const MenuInput& in);
   void stepHelp(const MenuInput& in);
   void stepKeys(const MenuInput& in);
+  // The world board's table, and the question before a first game is sent.
+  void openBoard();
+  void stepBoard(const MenuInput& in);
+  void drawBoard();
+  void watchBoardRow();
+  void openAsk();
+  void stepAsk(const MenuInput& in);
+  void drawAsk();
+  // The board's rows shown: the top ones, then the player's own when lower.
+  std::vector<BoardRow> boardRows() const;
   void buildKeys();
   void drawKeys();
   void draw();
@@ -178,12 +193,19 @@ class MenuRun {
   std::string shownPath_;
   int scoresRow_ = 0;
   int helpPage_ = 0;
+  // The world board's screen: its picked row, and the row being fetched to watch.
+  int boardRow_ = 0;
+  bool boardFetching_ = false;
+  BoardRow boardWatched_;
+  MenuList ask_;
 };
 
 void MenuRun::buildMain() {
   const float x = gameOver() ? 20.0f : 190.0f;
   const float width = gameOver() ? 184.0f : 260.0f;
-  main_ = MenuList(x, gameOver() ? 112.0f : 98.0f, width, 26.0f);
+  // With a board's two rows the paused menu's rows close up to stay in its panel.
+  const bool closer = menu_.board && !gameOver();
+  main_ = MenuList(x, gameOver() ? 112.0f : closer ? 90.0f : 98.0f, width, closer ? 22.0f : 26.0f);
   auto add = [&](int id, const char* label, char key = 0) { main_.items.push_back({id, label, "", key}); };
   using Kind = PlayerExtras::NextGame::Kind;
   if (gameOver() && person_.nextChosen) {
@@ -205,6 +227,10 @@ void MenuRun::buildMain() {
     add(kRace, "Race picked row");
   add(kNewGame, "New game");
   add(kDailyGame, "Daily game");
+  if (menu_.board) {
+    add(kBoardGame, "World board game");
+    add(kBoardTable, "World board");
+  }
   add(kPlaySeed, "Play a seed...");
   add(kHighScores, "High scores");
   add(kWatchDemo, "Watch the demo");
@@ -224,7 +250,8 @@ void MenuRun::buildMain() {
 void MenuRun::buildOptions() {
   const Settings& s = person_.settings;
   const int keep = options_.items.empty() ? 0 : options_.selected;
-  options_ = MenuList(120.0f, 72.0f, 400.0f, 24.0f);
+  // One row more with a board: the rows close up to keep inside the panel.
+  options_ = MenuList(120.0f, 72.0f, 400.0f, menu_.board ? 21.0f : 24.0f);
   auto add = [&](int id, const char* label, std::string value) {
     options_.items.push_back({id, label, std::move(value), 0});
   };
@@ -243,6 +270,11 @@ void MenuRun::buildOptions() {
   // Counts from the next game; an assisted game has a table of its own.
   add(kOptAssist, "Game speed (next game)", percent(s.assist));
   add(kOptRaceBest, "Daily: race my best", onOff(s.raceBest));
+  if (menu_.board) {
+    const BoardAccount::Answer answer = menu_.board->answer();
+    add(kOptBoardSending, "Send games to the board",
+        answer == BoardAccount::Answer::Yes ? "yes" : answer == BoardAccount::Answer::No ? "no" : "ask first");
+  }
   add(kOptKeys, "Keys...", "");
   add(kOptBack, "Back", "");
   options_.selected = keep;
@@ -268,6 +300,9 @@ void MenuRun::changeOption(int id, int delta, bool stepping) {
     case kOptCapsuleMarks: s.capsuleMarks = !s.capsuleMarks; break;
     case kOptHighContrast: s.highContrastHud = !s.highContrastHud; break;
     case kOptRaceBest: s.raceBest = !s.raceBest; break;
+    case kOptBoardSending:
+      if (menu_.board) menu_.board->setAnswer(menu_.board->answer() != BoardAccount::Answer::Yes);
+      break;
     case -1: break;  // the keys, changed by their own screen
     case kOptAssist:
       // Enter and a click go round: 100, then slower, then back to 100.
@@ -450,6 +485,18 @@ void MenuRun::stepMain(const MenuInput& in) {
       break;
     case kLeave: result_ = kMenuChoiceLeave; break;
     case kRace: raceRow(person_.table, person_.scoresPath, pickedRow_); break;
+    case kBoardGame:
+      if (menu_.board && menu_.board->day() && menu_.board->day()->date == (menu_.today ? menu_.today() : "")) {
+        chooseNext(Kind::Board);
+      } else if (menu_.board) {
+        // Asked again; the item works as soon as the board answers.
+        menu_.board->refreshDay();
+        message_ = menu_.board->dayProblem().empty()
+                       ? "The board has not given today's game yet: try again in a moment"
+                       : "The board did not answer (" + menu_.board->dayProblem() + "): try again later";
+      }
+      break;
+    case kBoardTable: openBoard(); break;
     default: break;
   }
 }
@@ -670,9 +717,19 @@ void MenuRun::drawGameOverTable() {
   } else {
     drawMenuText(result, 40.0f);
   }
-  if (!message_.empty())
+  if (!message_.empty()) {
     drawMenuText(shortLine(message_), messageY, 255, 170, 120);
-  else if (!person_.keptJournal.empty() && !person_.race)
+  } else if (menu_.board && !person_.boardDate.empty()) {
+    // What the board said of the game: its rank, that it is on its way, or why not.
+    const BoardSession::Status status = menu_.board->lastGame();
+    const std::string text = menu_.board->asking() ? "waiting for your answer" : status.text;
+    if (status.tone == BoardSession::Status::Tone::Good)
+      drawMenuText(shortLine("World board: " + text), messageY, 120, 255, 140);
+    else if (status.tone == BoardSession::Status::Tone::Bad)
+      drawMenuText(shortLine("World board: " + text), messageY, 255, 170, 120);
+    else if (!text.empty())
+      drawMenuText(shortLine("World board: " + text), messageY, 170, 178, 200);
+  } else if (!person_.keptJournal.empty() && !person_.race)
     drawMenuText("Your game is kept with the table: pick its row to watch it", messageY, 170, 178, 200);
   drawMenuPanel(12.0f, 92.0f, 200.0f, 352.0f);
   drawMenuPanel(220.0f, 92.0f, 410.0f, 352.0f);
@@ -818,6 +875,8 @@ void MenuRun::draw() {
     case Screen::Options: drawOptions(); break;
     case Screen::Keys: drawKeys(); break;
     case Screen::Help: drawHelpPage(); break;
+    case Screen::Board: drawBoard(); break;
+    case Screen::Ask: drawAsk(); break;
   }
   setColor(255, 255, 255);
   setAlpha(1.0f);
@@ -850,6 +909,179 @@ void MenuRun::attract() {
   screen_ = Screen::Main;
 }
 
+// The world board ---------------------------------------------------------------
+
+constexpr float kBoardRowsY = 122.0f, kBoardRowHeight = 24.0f;
+
+std::vector<BoardRow> MenuRun::boardRows() const {
+  std::vector<BoardRow> rows;
+  const BoardSession::TableView& view = menu_.board->table();
+  if (!view.table) return rows;
+  rows = view.table->rows;
+  // The player's own row under the top ten, when it is lower.
+  const std::string& me = menu_.board->playerName();
+  if (!me.empty()) {
+    const bool shown = std::any_of(rows.begin(), rows.end(), [&](const BoardRow& r) { return r.name == me; });
+    for (const BoardRow& r : view.table->around)
+      if (!shown && r.name == me) {
+        rows.push_back(r);
+        break;
+      }
+  }
+  return rows;
+}
+
+void MenuRun::openBoard() {
+  screen_ = Screen::Board;
+  message_.clear();
+  boardRow_ = 0;
+  boardFetching_ = false;
+  const std::string day = menu_.board->day() ? menu_.board->day()->date : (menu_.today ? menu_.today() : "");
+  menu_.board->askTable(day);
+}
+
+void MenuRun::watchBoardRow() {
+  const std::vector<BoardRow> rows = boardRows();
+  if (boardRow_ < 0 || boardRow_ >= int(rows.size())) return;
+  boardWatched_ = rows[size_t(boardRow_)];
+  menu_.board->fetchJournal(boardWatched_.id, boardWatched_.score);
+  boardFetching_ = true;
+  message_.clear();
+}
+
+void MenuRun::stepBoard(const MenuInput& in) {
+  BoardSession& board = *menu_.board;
+  if (boardFetching_) {
+    // Escape gives up the game being fetched or checked.
+    if (in.escape || in.back) {
+      board.cancelFetch();
+      boardFetching_ = false;
+      return;
+    }
+    const BoardSession::Fetch state = board.fetchState();
+    if (state == BoardSession::Fetch::Ready) {
+      const std::string label = "WORLD  " + forDisplay(boardWatched_.name) + "  " + std::to_string(boardWatched_.score);
+      const std::string problem = menu_.watchJournal ? menu_.watchJournal(board.fetched(), label) : "";
+      drainMenuInput();
+      board.cancelFetch();
+      boardFetching_ = false;
+      if (!problem.empty()) message_ = "The game of " + boardWatched_.name + " cannot be watched: " + problem;
+    } else if (state == BoardSession::Fetch::Failed) {
+      message_ = "The game of " + boardWatched_.name + " cannot be watched: " + board.fetchProblem();
+      board.cancelFetch();
+      boardFetching_ = false;
+    }
+    return;
+  }
+  if (in.escape || in.back) {
+    screen_ = Screen::Main;
+    message_.clear();
+    return;
+  }
+  if (in.race) {
+    openBoard();
+    return;
+  }
+  const std::vector<BoardRow> rows = boardRows();
+  if (rows.empty()) return;
+  const int last = int(rows.size()) - 1;
+  boardRow_ = std::clamp(boardRow_ + in.down - in.up, 0, last);
+  int under = -1;
+  if (in.pointerX >= 48 && in.pointerX < 592 && in.pointerY >= int(kBoardRowsY) - 3)
+    under = int((float(in.pointerY) - kBoardRowsY + 3.0f) / kBoardRowHeight);
+  if (under > last) under = -1;
+  if (under >= 0 && in.pointerMoved) boardRow_ = under;
+  if (in.click && under >= 0) {
+    boardRow_ = under;
+    watchBoardRow();
+  } else if (in.enter || in.watch) {
+    watchBoardRow();
+  }
+}
+
+void MenuRun::drawBoard() {
+  const BoardSession& board = *menu_.board;
+  drawMenuScreen("World board", 40.0f, 40.0f, 560.0f, 400.0f);
+  const BoardSession::TableView& view = board.table();
+  std::string top = board.shownAddress();
+  if (view.table) {
+    top += "   " + view.table->date + "   " + std::to_string(view.table->count) +
+           (view.table->count == 1 ? " game ranked" : " games ranked");
+  }
+  drawMenuText(shortLine(top), 72.0f, 170, 178, 200);
+  setColor(150, 160, 185);
+  drawText("Rank  " + padRight("Name", kBoardNameMax) + "    Score  Lvl", 80.0f, 100.0f);
+  const std::vector<BoardRow> rows = boardRows();
+  const std::string& me = board.playerName();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const BoardRow& r = rows[i];
+    // The player's own row apart from the top ones, a little lower.
+    const float y = kBoardRowsY + kBoardRowHeight * float(i) + (view.table && i >= view.table->rows.size() ? 4.0f : 0.0f);
+    if (int(i) == boardRow_) drawMenuBar(48.0f, y - 3.0f, 544.0f, 22.0f, !boardFetching_);
+    if (!me.empty() && r.name == me)
+      setColor(255, 220, 80);
+    else
+      setColor(220, 224, 235);
+    drawText(padLeft("#" + std::to_string(r.rank), 4) + "  " + padRight(forDisplay(r.name), kBoardNameMax) +
+                 padLeft(std::to_string(r.score), 9) + "  " + padLeft(std::to_string(r.level), 3) +
+                 (r.unclocked ? "  unclocked" : ""),
+             80.0f, y);
+  }
+  if (rows.empty()) {
+    const std::string empty = view.pending            ? "Asking the board..."
+                              : !view.problem.empty() ? "The board did not answer: " + view.problem
+                              : view.table            ? "No games ranked on this day yet"
+                                                      : "";
+    drawMenuText(shortLine(empty), 160.0f, 150, 160, 185);
+  }
+  if (boardFetching_) {
+    drawMenuText(shortLine((board.fetchChecking() ? "Checking that the game of " : "Fetching the game of ") +
+                           forDisplay(boardWatched_.name) + (board.fetchChecking() ? " replays..." : "...")),
+                 404.0f, 255, 230, 120);
+  } else if (!message_.empty()) {
+    drawMenuText(shortLine(message_), 404.0f, 255, 170, 120);
+  } else {
+    drawMenuText("Every game here was replayed by the board to its score", 404.0f, 150, 160, 185);
+  }
+  drawMenuHint(boardFetching_ ? "Esc stop"
+                              : "\xe2\x86\x91\xe2\x86\x93 row  Enter or click watch  R refresh  Esc back");
+}
+
+void MenuRun::openAsk() {
+  screen_ = Screen::Ask;
+  ask_ = MenuList(180.0f, 318.0f, 280.0f, 28.0f);
+  ask_.items.push_back({kAnswerYes, "Yes, send my games", "", 'y'});
+  ask_.items.push_back({kAnswerNo, "No, keep them here", "", 'n'});
+  ask_.arrows = false;
+}
+
+void MenuRun::stepAsk(const MenuInput& in) {
+  const MenuList::Result r = ask_.step(in);
+  if (r.event == MenuList::Event::Back) {
+    // Not answered: the game waits, and the question comes again.
+    screen_ = Screen::Main;
+    return;
+  }
+  if (r.event != MenuList::Event::Chosen) return;
+  menu_.board->setAnswer(r.id == kAnswerYes);
+  screen_ = Screen::Main;
+}
+
+void MenuRun::drawAsk() {
+  drawMenuScreen("The world board", 60.0f, 90.0f, 520.0f, 300.0f);
+  const BoardSession& board = *menu_.board;
+  const std::string name = board.playerName().empty() ? "" : " (as " + forDisplay(board.playerName()) + ")";
+  drawMenuText("Send your games to the world board at", 130.0f);
+  drawMenuText(shortLine(board.shownAddress() + name + "?"), 150.0f, 255, 230, 120);
+  drawMenuText("The board replays each game it gets and ranks it", 182.0f, 200, 206, 220);
+  drawMenuText("by its score. It keeps your name, the game and its", 200.0f, 200, 206, 220);
+  drawMenuText("score; anyone can see its table and watch its games.", 218.0f, 200, 206, 220);
+  drawMenuText("Nothing is sent until you say yes. Asked once:", 250.0f, 170, 178, 200);
+  drawMenuText("Options can change it.", 268.0f, 170, 178, 200);
+  ask_.draw();
+  drawMenuHint("Y yes  N no  \xe2\x86\x91\xe2\x86\x93 choose  Enter select  Esc not now");
+}
+
 int MenuRun::run(MenuStart start) {
   openedMs_ = idleSinceMs_ = milliseconds();
   buildMain();
@@ -858,6 +1090,8 @@ int MenuRun::run(MenuStart start) {
     screen_ = Screen::Scores;
     openScores(0);
   }
+  // A board game just ended and the player was never asked: the question first.
+  if (gameOver() && menu_.board && menu_.board->asking()) openAsk();
   drainMenuInput();
   while (result_ == -2) {
     input().pump();
@@ -875,7 +1109,10 @@ int MenuRun::run(MenuStart start) {
       case Screen::Options: stepOptions(in); break;
       case Screen::Keys: stepKeys(in); break;
       case Screen::Help: stepHelp(in); break;
+      case Screen::Board: stepBoard(in); break;
+      case Screen::Ask: stepAsk(in); break;
     }
+    if (menu_.boardTick) menu_.boardTick();
     if (result_ != -2) break;
     if (menu_.idleAttract && screen_ == Screen::Main && milliseconds() - idleSinceMs_ >= kAttractAfterMs) {
       attract();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/board_session.h"
 #include "app/watch_session.h"
 #include "player/player_extras.h"
 
@@ -31,6 +32,13 @@ struct MenuServices {
   std::string assistedTable;  // the assisted games' table ("" for none)
   std::function<std::string()> today;  // the day's date, YYYY-MM-DD
   bool idleAttract = true;  // a minute without input plays the demo
+  // The world board of the run (null for none): its game of the day, its
+  // table and the question before a first game is sent. boardTick looks at
+  // its answers (never waiting); watchJournal plays a fetched game and says
+  // "" or why it could not.
+  BoardSession* board = nullptr;
+  std::function<void()> boardTick;
+  std::function<std::string(const std::string& journal, const std::string& label)> watchJournal;
 };
 
 // What the menu shows first.

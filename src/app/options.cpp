@@ -7,6 +7,7 @@
 #include "platform/assist_clock.h"
 #include "platform/outside_text.h"
 #include "player/kept_games.h"
+#include "player/settings.h"
 
 namespace bf {
 
@@ -189,6 +190,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     } else if (name == "--verify-json") {
       if (!value(out.verify)) return false;
       out.verifyJson = true;
+    } else if (name == "--board") {
+      if (!value(out.board)) return false;
+      if (out.board != "off" && !storableBoardUrl(out.board)) {
+        error = "brickfall: bad value for --board: " + quotedText(out.board) +
+                " (a board's address, http://HOST[:PORT] or https://..., or off)";
+        return false;
+      }
     } else if (name == "--ghost-track") {
       if (!value(out.ghostTrack)) return false;
     } else if (name == "--ghost-from") {
@@ -284,6 +292,15 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {out.demo, out.raceRow != 0 || !out.raceFile.empty(), "--demo", "--race"},
       {out.scores, out.raceRow != 0 || !out.raceFile.empty(), "--scores", "--race"},
       {!out.raceFile.empty(), out.daily, "--race FILE", "--daily"},
+      // The board's game brings its own seed.
+      {!out.board.empty() && out.board != "off", out.seed.has_value(), "--board", "--seed"},
+      {!out.board.empty() && out.board != "off", out.daily, "--board", "--daily"},
+      {!out.board.empty() && out.board != "off", !out.replay.empty(), "--board", "--replay"},
+      {!out.board.empty() && out.board != "off", out.demo, "--board", "--demo"},
+      {!out.board.empty() && out.board != "off", out.autoplay, "--board", "--autoplay"},
+      {!out.board.empty() && out.board != "off", out.raceRow != 0 || !out.raceFile.empty(), "--board", "--race"},
+      {!out.board.empty() && out.board != "off", !out.verify.empty(), "--board", "--verify"},
+      {!out.board.empty() && out.board != "off", out.watch != 0, "--board", "--watch"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {
@@ -338,6 +355,10 @@ const char* usageText() {
          "                      --daily DATE's), or of the journal FILE; only daily games\n"
          "                      and races (fair games) can be raced; with --replay, the\n"
          "                      ghost beside a replayed race\n"
+         "  --board URL         play the world board's game of the day (kept as a setting, so the\n"
+         "                      menu offers the board's game and table from then on; off forgets\n"
+         "                      it); at game over the game is sent to the board, once you said\n"
+         "                      yes; with --scores, print the board's table of today\n"
          "  --autoplay-seed N   give the built-in player a hand of its own (N > 0)\n"
          "  --assist N          play at N percent of the game's speed (100, 90, 80, 70 or 60;\n"
          "                      else the settings' assist); an assisted game's score goes to\n"

@@ -44,6 +44,9 @@ struct CommandLine {
   int assist = 0;          // the game's pace for this run (100, 90, 80, 70 or 60), 0: the settings'
   bool assisted = false;   // with --scores and --watch: the table of assisted games
   ComfortOptions comfort;  // comfort options turned on for this run, over the settings
+  // A world board's address (kept in the settings for the next runs), or
+  // "off" to forget it; "" when not given.
+  std::string board;
 };
 
 // Parses argv. On a bad option or value returns false and sets `error` to one

@@ -116,6 +116,8 @@ constexpr int kKeyW = 87;
 // Keys of the player's menu.
 constexpr int kKeyQ = 81;
 constexpr int kKeyR = 82;  // races the picked row's game
+constexpr int kKeyY = 89;  // yes and no to a question
+constexpr int kKeyN = 78;
 constexpr int kKeyTab = 9;
 
 int mouseX();

@@ -366,7 +366,7 @@ bool removeUnsentGame(const std::string& folder, const std::string& name) {
 }
 
 bool addUnsentGame(const std::string& folder, std::string_view journal, std::string& warning,
-                   const UnsentLimits& limits) {
+                   const UnsentLimits& limits, std::string* keptName) {
   const std::string shown = shownText(folder, kPathShownMax);
   if (folder.empty()) {
     appendLine(warning, "brickfall: no folder for games waiting to be sent is known (HOME is not set)");
@@ -412,10 +412,12 @@ bool addUnsentGame(const std::string& folder, std::string_view journal, std::str
     appendLine(warning, "brickfall: " + std::to_string(dropped) + (dropped == 1 ? " game" : " games") +
                             " waiting longest to be sent dropped to make room in " + shown);
   std::string error;
-  if (!writeFileSafely(folder + "/" + newUnsentName(), journal, &error)) {
+  const std::string name = newUnsentName();
+  if (!writeFileSafely(folder + "/" + name, journal, &error)) {
     appendLine(warning, "brickfall: cannot keep the game for sending: " + error);
     return false;
   }
+  if (keptName) *keptName = name;
   return true;
 }
 

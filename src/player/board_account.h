@@ -90,8 +90,9 @@ struct UnsentGame {
 // longest is the least likely to be ranked still). False with one line in
 // `warning` when it cannot be kept (too large for any board, the folder is a
 // link, the disk refuses); a dropped older game also adds a line.
+// `keptName`, when given, receives the kept game's name in the folder.
 bool addUnsentGame(const std::string& folder, std::string_view journal, std::string& warning,
-                   const UnsentLimits& limits = {});
+                   const UnsentLimits& limits = {}, std::string* keptName = nullptr);
 
 // The games waiting, oldest first: regular files under the names addUnsentGame
 // gives, nothing else the folder holds.

@@ -60,8 +60,8 @@ void drawCentred(const std::string& text, float y, float dx) {
 void drawSeedLine() { drawTextOnPlate("Seed " + std::to_string(game().seed), 4.0f, 464.0f); }
 
 void PlayerExtras::drawDailyLabel(float y) {
-  if (dailyDate.empty()) return;
-  const std::string label = "Daily " + dailyDate;
+  if (dailyDate.empty() && boardDate.empty()) return;
+  const std::string label = dailyDate.empty() ? "Board " + boardDate : "Daily " + dailyDate;
   drawTextOnPlate(label, float(636 - 8 * int(label.size())), y);
 }
 
@@ -82,7 +82,7 @@ void PlayerExtras::drawAssistLabel(float y) {
 // daily label, one plate's height and a gap lower.
 void PlayerExtras::drawHudCorner() {
   drawDailyLabel(32.0f);
-  drawAssistLabel(dailyDate.empty() ? 32.0f : 54.0f);
+  drawAssistLabel(dailyDate.empty() && boardDate.empty() ? 32.0f : 54.0f);
   // The gap to the ghost under the lives, on the left.
   if (race) race->drawGap(game());
 }

@@ -49,13 +49,15 @@ MenuInput readMenuInput(int& lastX, int& lastY, bool typing) {
     in.watch = keyHit(kKeyW) != 0;
     in.race = keyHit(kKeyR) != 0;
     if (keyHit(kKeyQ) != 0) in.typed = 'q';
+    if (keyHit(kKeyY) != 0) in.typed = 'y';
+    if (keyHit(kKeyN) != 0) in.typed = 'n';
   }
   return in;
 }
 
 void drainMenuInput() {
   for (int key : {kKeyEscape, kKeyEnter, kKeySpace, kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyF,
-                  kKeyS, kKeyW, kKeyM, kKeyP, kKeyG, kKeyQ, kKeyR, kKeyTab, kKeyPause, kKeyF1, kKeyF11,
+                  kKeyS, kKeyW, kKeyM, kKeyP, kKeyG, kKeyQ, kKeyR, kKeyY, kKeyN, kKeyTab, kKeyPause, kKeyF1, kKeyF11,
                   kKeyPlus, kKeyMinus, kKeyBackspace, kKeyAny})
     keyHit(key);
   for (int button : {kMouseLeft, kMouseRight, kMouseMiddle}) mouseHit(button);

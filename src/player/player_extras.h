@@ -32,6 +32,7 @@ class PlayerExtras final : public PlayerHooks {
   bool screenSwitches = false;  // F11 switches this program's screen (not in replays and watches)
   bool showHints = false;    // a person's game: what to do first is shown until done
   std::string dailyDate;     // the daily game's date (YYYY-MM-DD), "" for other games
+  std::string boardDate;     // a world board's game of the day: its date, "" for other games
   bool firstOfDay = false;   // this game is the player's first daily game of its day
   int assist = 100;          // the game's pace in percent; below 100 the HUD says "Assist N %"
 
@@ -54,7 +55,7 @@ class PlayerExtras final : public PlayerHooks {
   // The game a menu chose to play next; Same plays again as the game before
   // (the daily game again, else a game of a new seed).
   struct NextGame {
-    enum class Kind { Same, Plain, Daily, Seed, Race } kind = Kind::Same;
+    enum class Kind { Same, Plain, Daily, Seed, Race, Board } kind = Kind::Same;
     int64_t seed = 0;  // for Kind::Seed and Kind::Race
     // For Kind::Race: the kept game raced, its journal and the frame its game starts after.
     std::string raceJournal;

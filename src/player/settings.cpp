@@ -62,7 +62,7 @@ constexpr const char* kOrder[] = {"music",          "effects",           "volume
                                   "screen",         "music-volume",      "effects-volume",
                                   "mouse-sensitivity", "mouse-mode",     "paddle-speed",
                                   "reduce-flashing", "capsule-marks",    "high-contrast-hud",
-                                  "assist",         "race-best"};
+                                  "assist",         "race-best",       "board"};
 
 bool readNumber(const std::string& value, int least, int most, int step, int& number) {
   if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
@@ -75,6 +75,12 @@ bool readNumber(const std::string& value, int least, int most, int step, int& nu
 
 }  // namespace
 
+bool storableBoardUrl(std::string_view url) {
+  if (url.size() > kBoardUrlMax || !(url.starts_with("http://") || url.starts_with("https://"))) return false;
+  return std::none_of(url.begin(), url.end(),
+                      [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+}
+
 std::string settingsText(const Settings& s) {
   std::string text = std::string(kHeader) + "\n";
   for (const char* key : kOrder) {
@@ -83,6 +89,7 @@ std::string settingsText(const Settings& s) {
       if (name == c.key) text += name + " " + (s.*c.field ? c.yes : c.no) + "\n";
     for (const Number& n : kNumbers)
       if (name == n.key) text += name + " " + std::to_string(s.*n.field) + "\n";
+    if (name == "board") text += "board " + (s.boardUrl.empty() ? std::string("off") : s.boardUrl) + "\n";
   }
   for (const KeyBindingLine& k : kKeyBindingLines)
     text += std::string(k.setting) + " " + s.keys.*k.field + "\n";
@@ -129,6 +136,10 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
     }
     for (const Number& n : kNumbers)
       if (key == n.key && readNumber(value, n.least, n.most, n.step, read.*n.field)) understood = true;
+    if (key == "board" && (value == "off" || storableBoardUrl(value))) {
+      read.boardUrl = value == "off" ? "" : value;
+      understood = true;
+    }
     for (size_t k = 0; k < std::size(kKeyBindingLines); ++k) {
       if (key != kKeyBindingLines[k].setting) continue;
       const std::string name = canonicalKeyName(value);

@@ -17,6 +17,7 @@
 //   high-contrast-hud off    (or on)
 //   assist 100               (the game's pace, percent: 100, 90, 80, 70 or 60)
 //   race-best on             (or off: a daily game races the day's best kept game)
+//   board off                (or a world board's address, http:// or https://)
 //   key-pause P              (the six movable keys, by the desktop's key names;
 //   key-magnet G              see platform/key_names.h for the names taken and
 //   key-music M               the keys that cannot be bound)
@@ -32,6 +33,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/player_options.h"
 
@@ -56,6 +58,8 @@ struct Settings {
   KeyBindings keys;
   // A daily game races the best kept game of the day's table, when there is one.
   bool raceBest = true;
+  // The world board the menu offers (its game of the day and its table); "" for none.
+  std::string boardUrl{};
   bool operator==(const Settings&) const = default;
 
   SoundMix soundMix() const {
@@ -64,6 +68,12 @@ struct Settings {
   InputOptions inputOptions() const { return {mouseSensitivity, relativeMouse, paddleSpeed, keys}; }
   ComfortOptions comfortOptions() const { return {reduceFlashing, capsuleMarks, highContrastHud}; }
 };
+
+// The longest board address a settings file keeps.
+constexpr size_t kBoardUrlMax = 512;
+// An address a settings line can hold: http:// or https://, no spaces or
+// control characters, at most kBoardUrlMax bytes (the client checks the rest).
+bool storableBoardUrl(std::string_view url);
 
 std::string settingsText(const Settings& settings);
 // Reads the text; a line it does not know or a bad value gives false, `error`

@@ -258,6 +258,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
       {"slowest assist", [](Settings& s) { s.assist = 60; }},
       {"slight assist", [](Settings& s) { s.assist = 90; }},
       {"no race of the best daily game", [](Settings& s) { s.raceBest = false; }},
+      {"a world board", [](Settings& s) { s.boardUrl = "https://board.example.org:8443/brickfall"; }},
       {"pause key", [](Settings& s) { s.keys.pause = "O"; }},
       {"keys swapped", [](Settings& s) { s.keys.music = "S", s.keys.effects = "M"; }},
       {"serve on a named key", [](Settings& s) { s.keys.serve = "Keypad 0"; }},
@@ -275,7 +276,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
     ASSERT_FALSE(s == Settings{});
     const std::string text = settingsText(s);
     EXPECT_EQ(text.rfind("brickfall settings 3\n", 0), 0u);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 22);
     Settings back;
     std::string error;
     ASSERT_TRUE(parseSettings(text, back, error)) << error;
@@ -285,7 +286,7 @@ TEST(SettingsTest, EveryOptionRoundTripsThroughTheFile) {
             "brickfall settings 3\nmusic on\neffects on\nvolume 100\nscreen full\n"
             "music-volume 100\neffects-volume 100\nmouse-sensitivity 100\nmouse-mode absolute\n"
             "paddle-speed 100\nreduce-flashing off\ncapsule-marks off\nhigh-contrast-hud off\n"
-            "assist 100\nrace-best on\n"
+            "assist 100\nrace-best on\nboard off\n"
             "key-pause P\nkey-magnet G\nkey-music M\nkey-effects S\nkey-serve Space\n"
             "key-steer Left Shift\n");
 }
@@ -323,7 +324,8 @@ TEST(SettingsTest, OlderAndShorterFilesReadAndBadOptionValuesAreRefused) {
                           "mouse-sensitivity 24", "mouse-sensitivity 401", "mouse-mode sideways",
                           "paddle-speed 49", "paddle-speed 201", "reduce-flashing yes",
                           "capsule-marks", "high-contrast-hud on off", "assist 75", "assist 50",
-                          "assist 110", "assist 0", "assist slow"}) {
+                          "assist 110", "assist 0", "assist slow", "board on", "board ftp://x",
+                          "board http://a b", "board"}) {
     SCOPED_TRACE(bad);
     Settings read = old;
     std::string error;

@@ -280,9 +280,11 @@ int SdlInput::gameKey(int32_t sym, uint16_t mod) const {
   const int binding = bindingOf(sym);
   if (binding >= 0) return kBindingGameKeys[binding];
   // The menu's own, unless bound to an action: Q leaves, R races a table's
-  // row, Tab moves between a screen's parts.
+  // row, Y and N answer a question, Tab moves between a screen's parts.
   if (sym == SDLK_q) return kKeyQ;
   if (sym == SDLK_r) return kKeyR;
+  if (sym == SDLK_y) return kKeyY;
+  if (sym == SDLK_n) return kKeyN;
   if (sym == SDLK_TAB) return kKeyTab;
   return kKeyAny;
 }

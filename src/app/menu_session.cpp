@@ -699,6 +699,7 @@ void MenuRun::drawGameOverTable() {
   drawMenuText("Game Over", 14.0f, 255, 220, 80);
   std::string result = "Score " + std::to_string(g.score) + "   Level " + std::to_string(g.level);
   if (!person_.dailyDate.empty()) result += "   Daily " + person_.dailyDate;
+  if (!person_.boardDate.empty()) result += "   Board " + person_.boardDate;
   float messageY = 64.0f;
   if (person_.race) {
     // You and the ghost side by side, then where the lead changed hands.

@@ -34,6 +34,7 @@ std::string gameJson(const GameInfo& g) {
     j["date"] = nullptr;
   } else {
     j["rank"] = g.rank ? nlohmann::json(*g.rank) : nlohmann::json(nullptr);
+    if (g.count) j["count"] = *g.count;
     j["score"] = g.score;
     j["level"] = g.level;
     j["date"] = g.date.empty() ? nlohmann::json(nullptr) : nlohmann::json(g.date);

@@ -360,6 +360,8 @@ int BoardServer::getGame(MHD_Connection* c, Request& r, int64_t id, bool journal
   }
   std::optional<GameInfo> game = store_.game(id);
   if (!game) return sendJsonError(c, r, 404, "no such game");
+  // "#12 of 340": a ranked game's day, counted.
+  if (game->rank && !game->date.empty()) game->count = store_.rankedCount(game->date);
   return send(c, r, 200, gameJson(*game), "application/json");
 }
 

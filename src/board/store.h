@@ -28,6 +28,7 @@ struct GameInfo {
   bool unclocked = false;
   int64_t receivedMs = 0;
   std::optional<int64_t> rank;  // ranked games only
+  std::optional<int64_t> count;  // ranked games only: the games ranked on its day
 };
 
 struct TableRow {

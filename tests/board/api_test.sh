@@ -158,6 +158,7 @@ id_a=$(submit "$alice" "$tmp/a.rec")
 answer=$(wait_decided "$id_a")
 expect_eq "state of a good game" ranked "$(echo "$answer" | field state)"
 expect_eq "its rank" 1 "$(echo "$answer" | field rank)"
+expect_eq "the games ranked on its day" 1 "$(echo "$answer" | field count)"
 expect_eq "its score" 4100 "$(echo "$answer" | field score)"
 expect_eq "its name" Alice "$(echo "$answer" | field name)"
 expect_eq "it carries a token" false "$(echo "$answer" | field unclocked)"
@@ -242,6 +243,7 @@ expect_eq "the seed of yesterday" null "$(api "/api/v1/days/$(date -u -d yesterd
 [[ "$(api "/api/v1/days/$(date -u -d '2 days ago' +%F)" | field seed)" =~ ^[0-9]+$ ]] ||
   fail "the seed of the day before yesterday is shown"
 expect_eq "a rank as the game sees it" 2 "$(api "/api/v1/games/${ids[1]}" | field rank)"
+expect_eq "of the games that day" 8 "$(api "/api/v1/games/${ids[1]}" | field count)"
 expect_has "the days" "\"count\":8,\"date\":\"$date\"" "$(api /api/v1/days)"
 expect_eq "a day that has not come" 404 "$(status_of /api/v1/days/2999-01-01)"
 expect_eq "a day that is no day" 404 "$(status_of /api/v1/days/2026-02-30)"

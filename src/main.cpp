@@ -553,6 +553,12 @@ int main(int argc, char** argv) {
     if (!cli.headless) bf::startSongPrefetch();
   }
   if (!installChosenServices(cli, error)) return fail(error);
+  // A game fetched from the board is replayed by this very binary, in a
+  // process of its own, before it is watched.
+  if (board) {
+    std::error_code ec;
+    board->setVerifier(ownBinary(), fs::current_path(ec).string());
+  }
   // The program's own audio, under the handle numbering of each game.
   const std::shared_ptr<bf::Audio> programAudio = bf::services().audio;
   // The program's own clock; a person's game runs on one that stands still

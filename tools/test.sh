@@ -57,6 +57,13 @@ if ! bash tools/desktop_race_check.sh build/brickfall build/race-check; then
   echo "desktop race check failed once (screenshots in build/race-check); running it again"
   bash tools/desktop_race_check.sh build/brickfall build/race-check-again
 fi
+stage "desktop board check"
+# Three players and a board on loopback: two games ranked, one watched from
+# the board, a no kept, a game sent at the next start (keyboard, mouse, pad).
+if ! bash tools/desktop_board_check.sh build/brickfall build/board-check; then
+  echo "desktop board check failed once (screenshots in build/board-check); running it again"
+  bash tools/desktop_board_check.sh build/brickfall build/board-check-again
+fi
 stage "desktop seed check"
 bash tools/desktop_seed_check.sh build/brickfall 5
 stage "display loss check"

@@ -236,9 +236,11 @@ void BoardSession::onSendDone(const BoardPoll& poll) {
   // game waits for the next start.
   failedThisRun_.push_back(sending_.name);
   const std::string why = poll.httpStatus == 401 ? "the board does not know this player's key" : poll.reason;
-  if (last)
-    setStatus("Not sent (" + why + "): it waits to be sent at the next start", Status::Tone::Bad);
-  else
+  if (last) {
+    // The screen's line short; the reason in the terminal's.
+    setStatus("not sent yet: it goes at your next start", Status::Tone::Bad, false);
+    log("not sent (" + why + "): it waits to be sent at the next start");
+  } else
     log("a game that waited was not sent (" + why + "); it waits for the next start");
 }
 

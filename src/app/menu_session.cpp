@@ -966,9 +966,9 @@ void MenuRun::stepBoard(const MenuInput& in) {
       drainMenuInput();
       board.cancelFetch();
       boardFetching_ = false;
-      if (!problem.empty()) message_ = "The game of " + boardWatched_.name + " cannot be watched: " + problem;
+      if (!problem.empty()) message_ = boardWatched_.name + "'s game cannot be watched: " + problem;
     } else if (state == BoardSession::Fetch::Failed) {
-      message_ = "The game of " + boardWatched_.name + " cannot be watched: " + board.fetchProblem();
+      message_ = boardWatched_.name + "'s game cannot be watched: " + board.fetchProblem();
       board.cancelFetch();
       boardFetching_ = false;
     }

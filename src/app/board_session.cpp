@@ -274,10 +274,11 @@ void BoardSession::tick() {
         const std::string why = p.httpStatus == 409 ? "the name " + candidateName(wantedName_, nameTries_) +
                                                           " and those like it are taken"
                                                     : p.reason;
+        log("no name on the board (" + why + "); the game waits to be sent");
         if (lastKept_)
-          setStatus("Not sent (" + why + "): it waits to be sent", Status::Tone::Bad);
-        else
-          log("no name on the board (" + why + ")");
+          setStatus(p.httpStatus == 409 ? "not sent: the name " + candidateName(wantedName_, 0) + " is taken there"
+                                        : "not sent yet: it goes at your next start",
+                    Status::Tone::Bad, false);
       }
     }
   }

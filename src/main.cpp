@@ -697,11 +697,29 @@ int main(int argc, char** argv) {
     menuServices.today = [] { return bf::utcDate(); };
     menuServices.dailyTable = [] { return bf::dailyScoresPath(bf::utcDate()); };
     menuServices.assistedTable = bf::assistedScoresPath();
-    if (board) {
+    {
       menuServices.board = board.get();
       menuServices.boardTick = [&board] {
+        if (!board) return;
         board->tick();
         printBoardLog(*board);
+      };
+      // A board chosen in the options replaces the run's; a board game under
+      // way is no longer one (its token is the other board's).
+      menuServices.setBoard = [&](const std::string& url) -> std::string {
+        std::unique_ptr<bf::BoardSession> next;
+        if (!url.empty()) {
+          std::string why;
+          next = bf::BoardSession::open(url, bf::defaultBoardAccountsPath(), bf::unsentGamesFolder(url), why);
+          if (!next) return why;
+          std::error_code ec;
+          next->setVerifier(ownBinary(), fs::current_path(ec).string());
+          next->sendWaiting();
+        }
+        if (board && boardGame && !boardHanded) boardHanded = true;
+        board = std::move(next);
+        menuServices.board = board.get();
+        return std::string();
       };
       menuServices.watchJournal = [&watchSource, &extras](const std::string& journal, const std::string& label) {
         bf::WatchRequest request;

@@ -270,12 +270,13 @@ mouse_run() {
   shot options
   local before
   before=$(settings)
-  row_options() { click 320 $((84 + 24 * $1)) 1 0.5; }
+  # The options' rows are 22 pixels high from 72; Back is the seventeenth.
+  row_options() { click 320 $((83 + 22 * $1)) 1 0.5; }
   row_options 9
   shot options-flashing
   changed "reduce-flashing on"
   [ "$(settings)" != "$before" ] || fail "mouse: the settings file did not change"
-  row_options 15
+  row_options 16
   shot options-back
   main_row options-back 6
   row 7
@@ -376,6 +377,7 @@ keyboard_run() {
   key Down Right       # high-contrast HUD
   key Down Left        # game speed
   key Down Right       # a daily game races the best of the day
+  key Down             # the world board's address (its own screen)
   shot options-changed
   local line
   for line in "music off" "effects off" "music-volume 90" "effects-volume 90" "volume 90" "screen window" \

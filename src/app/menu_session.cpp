@@ -64,6 +64,7 @@ enum OptionId {
   kOptAssist,
   kOptRaceBest,
   kOptBoardSending,
+  kOptBoardAddress,
   kOptKeys,
   kOptBack,
 };
@@ -124,7 +125,7 @@ class MenuRun {
   int run(MenuStart start);
 
  private:
-  enum class Screen { Main, Seed, Scores, Options, Keys, Help, Board, Ask };
+  enum class Screen { Main, Seed, Scores, Options, Keys, Help, Board, Ask, Address };
   bool gameOver() const { return place_ == PlayerExtras::MenuPlace::GameOver; }
   Input& input() { return *menu_.source.input; }
   void buildMain();
@@ -145,6 +146,8 @@ class MenuRun {
   void stepBoard(const MenuInput& in);
   void drawBoard();
   void watchBoardRow();
+  void stepAddress(const MenuInput& in);
+  void drawAddress();
   void openAsk();
   void stepAsk(const MenuInput& in);
   void drawAsk();
@@ -198,6 +201,7 @@ class MenuRun {
   bool boardFetching_ = false;
   BoardRow boardWatched_;
   MenuList ask_;
+  std::string addressText_;
 };
 
 void MenuRun::buildMain() {
@@ -251,7 +255,7 @@ void MenuRun::buildOptions() {
   const Settings& s = person_.settings;
   const int keep = options_.items.empty() ? 0 : options_.selected;
   // One row more with a board: the rows close up to keep inside the panel.
-  options_ = MenuList(120.0f, 72.0f, 400.0f, menu_.board ? 21.0f : 24.0f);
+  options_ = MenuList(120.0f, 72.0f, 400.0f, menu_.board ? 20.0f : 22.0f);
   auto add = [&](int id, const char* label, std::string value) {
     options_.items.push_back({id, label, std::move(value), 0});
   };
@@ -270,6 +274,9 @@ void MenuRun::buildOptions() {
   // Counts from the next game; an assisted game has a table of its own.
   add(kOptAssist, "Game speed (next game)", percent(s.assist));
   add(kOptRaceBest, "Daily: race my best", onOff(s.raceBest));
+  // The world board: its address (typed on a screen of its own), then
+  // whether games go there.
+  add(kOptBoardAddress, "World board", menu_.board ? menu_.board->shownAddress() : "off");
   if (menu_.board) {
     const BoardAccount::Answer answer = menu_.board->answer();
     add(kOptBoardSending, "Send games to the board",
@@ -598,6 +605,14 @@ void MenuRun::stepOptions(const MenuInput& in) {
     screen_ = Screen::Main;
     return;
   }
+  if (r.event == MenuList::Event::Chosen && r.id == kOptBoardAddress) {
+    if (!menu_.setBoard) return;
+    screen_ = Screen::Address;
+    addressText_ = person_.settings.boardUrl;
+    message_.clear();
+    setTyping(true);
+    return;
+  }
   if (r.event == MenuList::Event::Chosen && r.id == kOptKeys) {
     screen_ = Screen::Keys;
     message_.clear();
@@ -878,6 +893,7 @@ void MenuRun::draw() {
     case Screen::Help: drawHelpPage(); break;
     case Screen::Board: drawBoard(); break;
     case Screen::Ask: drawAsk(); break;
+    case Screen::Address: drawAddress(); break;
   }
   setColor(255, 255, 255);
   setAlpha(1.0f);
@@ -1048,6 +1064,50 @@ void MenuRun::drawBoard() {
                               : "\xe2\x86\x91\xe2\x86\x93 row  Enter or click watch  R refresh  Esc back");
 }
 
+void MenuRun::stepAddress(const MenuInput& in) {
+  if (in.escape || in.back) {
+    setTyping(false);
+    screen_ = Screen::Options;
+    message_.clear();
+    return;
+  }
+  for (int n = keyHit(kKeyBackspace); n > 0 && !addressText_.empty(); --n) addressText_.pop_back();
+  if (in.typed > 0x20 && in.typed < 0x7f && addressText_.size() < kBoardUrlMax) addressText_ += char(in.typed);
+  if (!in.enter) return;
+  // A bare host is taken as http://HOST; nothing at all turns the board off.
+  std::string url = addressText_;
+  if (!url.empty() && url.find("://") == std::string::npos) url = "http://" + url;
+  if (!url.empty() && !storableBoardUrl(url)) {
+    message_ = "A board's address is http://HOST[:PORT] or https://...";
+    return;
+  }
+  const std::string problem = menu_.setBoard(url);
+  if (!problem.empty()) {
+    message_ = problem;
+    return;
+  }
+  setTyping(false);
+  person_.settings.boardUrl = url;
+  std::string warning;
+  if (!person_.settingsPath.empty() && !saveSettings(person_.settingsPath, person_.settings, warning)) message_ = warning;
+  screen_ = Screen::Options;
+  buildOptions();
+  buildMain();
+}
+
+void MenuRun::drawAddress() {
+  drawMenuScreen("World board", 60.0f, 120.0f, 520.0f, 236.0f);
+  drawMenuText("Type the address of the world board to play on:", 172.0f);
+  drawMenuBar(80.0f, 204.0f, 480.0f, 24.0f, true);
+  // The end of a long address, as it is typed.
+  const std::string shown = addressText_.size() > 56 ? "..." + addressText_.substr(addressText_.size() - 53) : addressText_;
+  drawMenuText(shown + "_", 208.0f, 255, 230, 120);
+  drawMenuText("For example http://board.example.org:8080", 244.0f, 170, 178, 200);
+  drawMenuText("Nothing is sent until you say yes. Empty: no board.", 264.0f, 170, 178, 200);
+  if (!message_.empty()) drawMenuText(shortLine(message_), 316.0f, 255, 170, 120);
+  drawMenuHint("Enter keep   Esc back");
+}
+
 void MenuRun::openAsk() {
   screen_ = Screen::Ask;
   ask_ = MenuList(180.0f, 318.0f, 280.0f, 28.0f);
@@ -1112,6 +1172,7 @@ int MenuRun::run(MenuStart start) {
       case Screen::Help: stepHelp(in); break;
       case Screen::Board: stepBoard(in); break;
       case Screen::Ask: stepAsk(in); break;
+      case Screen::Address: stepAddress(in); break;
     }
     if (menu_.boardTick) menu_.boardTick();
     if (result_ != -2) break;

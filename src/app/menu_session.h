@@ -39,6 +39,8 @@ struct MenuServices {
   BoardSession* board = nullptr;
   std::function<void()> boardTick;
   std::function<std::string(const std::string& journal, const std::string& label)> watchJournal;
+  // Puts the board at this address in place ("" for none); "" or why not.
+  std::function<std::string(const std::string& url)> setBoard;
 };
 
 // What the menu shows first.

@@ -294,7 +294,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {!out.raceFile.empty(), out.daily, "--race FILE", "--daily"},
       // The board's game brings its own seed.
       {!out.board.empty() && out.board != "off", out.seed.has_value(), "--board", "--seed"},
-      {!out.board.empty() && out.board != "off", out.daily, "--board", "--daily"},
+      {!out.board.empty() && out.board != "off" && !out.scores, out.daily, "--board", "--daily"},
       {!out.board.empty() && out.board != "off", !out.replay.empty(), "--board", "--replay"},
       {!out.board.empty() && out.board != "off", out.demo, "--board", "--demo"},
       {!out.board.empty() && out.board != "off", out.autoplay, "--board", "--autoplay"},

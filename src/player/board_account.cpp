@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -124,10 +125,14 @@ bool parseAccounts(std::string_view text, std::vector<BoardAccount>& accounts, s
       if (!line.starts_with(kHeader)) return fail("not a file of boards");
       const std::string version(line.substr(std::strlen(kHeader)));
       if (version == std::to_string(kVersion)) continue;
+      // A number alone, all of the line's rest (an embedded NUL is no end),
+      // said back as the number read: the line's bytes are never repeated.
       char* end = nullptr;
+      errno = 0;
       const long n = std::strtol(version.c_str(), &end, 10);
-      newer = !version.empty() && *end == '\0' && n > kVersion;
-      return fail(newer ? "from a newer brickfall (version " + version + ")" : "an unknown version");
+      newer = !version.empty() && std::isdigit(static_cast<unsigned char>(version[0])) &&
+              end == version.c_str() + version.size() && errno == 0 && n > kVersion;
+      return fail(newer ? "from a newer brickfall (version " + std::to_string(n) + ")" : "an unknown version");
     }
     if (line.empty()) continue;
     std::string_view rest = line;

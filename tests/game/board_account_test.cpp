@@ -157,6 +157,8 @@ TEST_F(BoardAccountTest, DamagedFilesAreNamedAndKept) {
       {"brickfall settings 3\n", "line 1: not a file of boards"},
       {"brickfall boards 7\nboard http://a.example no\n", "from a newer brickfall (version 7)"},
       {"brickfall boards x\n", "line 1: an unknown version"},
+      // The header's rest is never said back: a NUL does not end its number.
+      {std::string("brickfall boards 18\0 board http://a.example yes ", 48) + kKey + "\n", "line 1: an unknown version"},
       {"brickfall boards 1\nboard http://a.example maybe\n", "line 2: no answer"},
       {"brickfall boards 1\nboard http://a.example yes short ada\n", "line 2: a damaged key"},
       {"brickfall boards 1\nboard http://a.example yes " + kKey + "\n", "line 2: a name without a key"},

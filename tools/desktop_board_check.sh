@@ -9,7 +9,9 @@
 #       game-over menu and clicks ada's row: her game is fetched, replayed
 #       here to check it, and watched in the window;
 #   cleo (controller, BRICKFALL_TEST_PAD): plays and answers no with the
-#       pad: nothing of hers reaches the board.
+#       pad: nothing of hers reaches the board;
+#   dora (keyboard): starts as the desktop entry does (no --board), types the
+#       board's address in Options and opens its table from the menu.
 # Then ada plays again while the board is killed (kill -9) in the middle of
 # her game: the game waits in her data folder, and is sent when she starts
 # the game again with the board back (same database). Last, `--board URL
@@ -244,6 +246,32 @@ xdotool key q
 leaves
 waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f | wc -l)
 [ "$waiting" = 0 ] || fail "ada: $waiting games still wait after they were sent"
+
+# --- dora: a desktop start without --board, the board set in Options by keyboard ---
+start dora || exit 1
+# Escape: the menu (no board yet: Options is the seventh row); the board's
+# address is the fifteenth option, typed on its own screen.
+xdotool key Escape; sleep 0.8
+for _ in $(seq 6); do xdotool key Down; done
+xdotool key Return; sleep 0.6
+for _ in $(seq 14); do xdotool key Down; done
+xdotool key Return; sleep 0.6
+xdotool type --delay 30 "127.0.0.1:$port"
+shot address
+xdotool key Return; sleep 0.8
+shot options
+grep -q "^board $url$" "$out/home-dora/.config/brickfall/settings" || fail "dora: the board typed in Options was not kept"
+# Back in the menu the board's two rows follow the daily game: its table.
+xdotool key Escape; sleep 0.6
+for _ in $(seq 4); do xdotool key Down; done
+xdotool key Return; sleep 2
+shot table
+alive "the board's table" || exit 1
+xdotool key Escape; sleep 0.5
+xdotool key Escape; sleep 0.8
+xdotool key Escape; sleep 0.8
+xdotool key q
+leaves
 
 # The table: three games of two players, best first, as the API and --scores give it.
 for _ in $(seq 60); do

@@ -605,7 +605,7 @@ void MenuRun::stepOptions(const MenuInput& in) {
     screen_ = Screen::Main;
     return;
   }
-  if (r.event == MenuList::Event::Chosen && r.id == kOptBoardAddress) {
+  if ((r.event == MenuList::Event::Chosen || r.event == MenuList::Event::Changed) && r.id == kOptBoardAddress) {
     if (!menu_.setBoard) return;
     screen_ = Screen::Address;
     addressText_ = person_.settings.boardUrl;

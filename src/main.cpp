@@ -516,6 +516,13 @@ int main(int argc, char** argv) {
     if (board->waitForDay(8000)) {
       boardFirst = true;
       options.seed = board->day()->seed;
+    } else if (board->useKeptDay(today)) {
+      // Today's game as the board gave it earlier: played offline, sent later, ranked unclocked.
+      boardFirst = true;
+      options.seed = board->day()->seed;
+      std::fprintf(stderr, "brickfall: the board at %s did not answer (%s): its game of today as it gave it "
+                   "earlier, played without its clock (ranked unclocked once sent)\n",
+                   board->shownAddress().c_str(), bf::shownText(board->dayProblem(), bf::kMessageShownMax).c_str());
     } else {
       std::fprintf(stderr, "brickfall: the board at %s did not answer (%s): a game of your own meanwhile; the "
                    "menu's World board game plays the board's once it answers\n",

@@ -222,7 +222,7 @@ xdotool key Escape
 leaves
 grep -q "^board $url no$" "$out/home-cleo/.config/brickfall/boards" || fail "cleo: her no was not kept"
 grep -q "board: sent\|knows you as" "$out/cleo.log" && fail "cleo: something was sent after a no"
-[ -z "$(find "$out/home-cleo/.local/share/brickfall/unsent" -type f 2>/dev/null)" ] || fail "cleo: games wait to be sent after a no"
+[ -z "$(find "$out/home-cleo/.local/share/brickfall/unsent" -type f ! -name day 2>/dev/null)" ] || fail "cleo: games wait to be sent after a no"
 
 # --- ada again: the board dies during her game; the game waits, then goes ---
 start ada --board "$url" || exit 1
@@ -235,7 +235,7 @@ wait_log "it waits to be sent at the next start" 20 || fail "ada: no word that h
 shot waits
 xdotool key Escape
 leaves
-waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f | wc -l)
+waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f ! -name day | wc -l)
 [ "$waiting" = 1 ] || fail "ada: $waiting games wait to be sent, not 1"
 start_board || exit 1
 start ada --board "$url" || exit 1
@@ -244,7 +244,7 @@ xdotool key Escape
 sleep 0.8
 xdotool key q
 leaves
-waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f | wc -l)
+waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f ! -name day | wc -l)
 [ "$waiting" = 0 ] || fail "ada: $waiting games still wait after they were sent"
 
 # --- dora: a desktop start without --board, the board set in Options by keyboard ---

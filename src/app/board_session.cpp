@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_read.h"
 #include "platform/outside_text.h"
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
@@ -123,6 +124,34 @@ bool BoardSession::waitForDay(int ms) {
     if (dayProblem_.empty()) dayProblem_ = "the board did not answer in time";
   }
   return day_.has_value();
+}
+
+std::string BoardSession::keptDayPath() const {
+  return unsentFolder_.empty() ? std::string() : unsentFolder_ + "/day";
+}
+
+void BoardSession::keepDay() {
+  const std::string path = keptDayPath();
+  if (path.empty() || !day_) return;
+  std::error_code ec;
+  fs::create_directories(unsentFolder_, ec);
+  writeFileSafely(path, day_->date + " " + std::to_string(day_->seed) + "\n");
+}
+
+bool BoardSession::useKeptDay(const std::string& date) {
+  if (day_ && day_->date == date) return true;
+  const std::string path = keptDayPath();
+  std::string text, why;
+  if (path.empty() || !readFileBounded(path, 64, text, why)) return false;
+  // "YYYY-MM-DD SEED\n", the seed 0 .. 2^31-1, as the board gives them.
+  const size_t space = text.find(' ');
+  if (space != 10 || text.substr(0, 10) != date || text.back() != '\n') return false;
+  const std::string number = text.substr(11, text.size() - 12);
+  if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long long seed = std::stoll(number);
+  if (seed > 0x7fffffffLL) return false;
+  day_ = BoardDay{date, seed, ""};
+  return true;
 }
 
 void BoardSession::setAnswer(bool yes) {
@@ -251,6 +280,7 @@ void BoardSession::tick() {
       day_ = std::get<BoardDay>(p.result);
       dayProblem_.clear();
       dayTicket_ = 0;
+      keepDay();
     } else if (!p.pending()) {
       dayProblem_ = p.reason.empty() ? "no answer" : p.reason;
       dayTicket_ = 0;

@@ -55,6 +55,10 @@ class BoardSession {
   // Start-up only: waits for the day's answer, at most `ms` (and not past a
   // stop signal). True when a day is known.
   bool waitForDay(int ms);
+  // The board's day as it was last given (kept beside the waiting games),
+  // taken as today's when it is `date`'s: a game played offline on it has
+  // no start token, and is ranked "unclocked" once sent. False when none is kept.
+  bool useKeptDay(const std::string& date);
 
   // --- The player ---
   BoardAccount::Answer answer() const { return account_.sending; }
@@ -116,6 +120,8 @@ class BoardSession {
  private:
   BoardSession(std::unique_ptr<BoardClient> client, std::string accountsPath, std::string unsentFolder);
   void saveAccount();
+  std::string keptDayPath() const;
+  void keepDay();
   void startNextSend();
   void onSendDone(const BoardPoll& poll);
   void setStatus(std::string text, Status::Tone tone, bool log = true);

@@ -493,7 +493,9 @@ void MenuRun::stepMain(const MenuInput& in) {
     case kLeave: result_ = kMenuChoiceLeave; break;
     case kRace: raceRow(person_.table, person_.scoresPath, pickedRow_); break;
     case kBoardGame:
-      if (menu_.board && menu_.board->day() && menu_.board->day()->date == (menu_.today ? menu_.today() : "")) {
+      // Today's game as the board gives it, else as it gave it earlier today.
+      if (menu_.board && ((menu_.board->day() && menu_.board->day()->date == (menu_.today ? menu_.today() : "")) ||
+                          menu_.board->useKeptDay(menu_.today ? menu_.today() : ""))) {
         chooseNext(Kind::Board);
       } else if (menu_.board) {
         // Asked again; the item works as soon as the board answers.

@@ -114,13 +114,8 @@ bool tickUntil(BoardSession& session, Done done, std::chrono::seconds bound = st
   return true;
 }
 
-size_t waiting(const Folder& home) {
-  size_t files = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(home.path / "unsent", ec))
-    files += entry.is_regular_file() ? 1 : 0;
-  return files;
-}
+// Games waiting in the folder (the kept day beside them is none).
+size_t waiting(const Folder& home) { return listUnsentGames((home.path / "unsent").string()).size(); }
 
 TEST(BoardSession, NothingGoesOutBeforeYesAndNoDropsWhatWaits) {
   Board board;
@@ -203,6 +198,30 @@ TEST(BoardSession, AGameTheBoardDidNotTakeWaitsAndGoesAtTheNextStart) {
   bool told = false;
   for (const std::string& line : session->takeLog()) told = told || line.find("sent a game that waited") != std::string::npos;
   EXPECT_TRUE(told);
+}
+
+// The day the board gave is kept: a start without the board plays that day's
+// game, without a start token (ranked unclocked once sent), and no other day's.
+TEST(BoardSession, TheDayGivenIsKeptForAnOfflineStart) {
+  Folder home;
+  {
+    Board board;
+    auto session = sessionAt(board.fake.url(), home);
+    ASSERT_TRUE(session->waitForDay(10000));
+  }
+  auto offline = sessionAt("http://127.0.0.1:" + std::to_string(closedPort()), home);
+  EXPECT_FALSE(offline->waitForDay(5000));
+  EXPECT_FALSE(offline->dayProblem().empty());
+  EXPECT_FALSE(offline->useKeptDay("2026-12-19"));
+  ASSERT_TRUE(offline->useKeptDay("2026-12-18"));
+  EXPECT_EQ(offline->day()->seed, 123);
+  EXPECT_EQ(offline->day()->token, "");
+  // A kept day that is not the board's shape is not taken.
+  for (const char* damaged : {"2026-12-18 -5\n", "2026-12-18 99999999999\n", "2026-12-18 12", "18-12-2026 12\n"}) {
+    std::ofstream(home.path / "unsent" / "day") << damaged;
+    auto again = sessionAt("http://127.0.0.1:" + std::to_string(closedPort()), home);
+    EXPECT_FALSE(again->useKeptDay("2026-12-18")) << damaged;
+  }
 }
 
 // A row's game is replayed here before it is watched: a journal that does not

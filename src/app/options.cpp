@@ -301,6 +301,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       {!out.board.empty() && out.board != "off", out.raceRow != 0 || !out.raceFile.empty(), "--board", "--race"},
       {!out.board.empty() && out.board != "off", !out.verify.empty(), "--board", "--verify"},
       {!out.board.empty() && out.board != "off", out.watch != 0, "--board", "--watch"},
+      // A board game is a person's, in a window.
+      {!out.board.empty() && out.board != "off" && !out.scores, out.headless, "--board", "--headless"},
   };
   for (const auto& clash : clashes) {
     if (clash.first && clash.second) {

@@ -102,6 +102,17 @@ TEST(CommandLine, BadOptionsNameThemselvesAndExitWithTwo) {
       {"--comfort ,high-contrast-hud", ",high-contrast-hud"},
       {"--comfort=reduce-flashing,,capsule-marks", "reduce-flashing,,capsule-marks"},
       {"--comfort Capsule-Marks", "Capsule-Marks"},
+      // A board's address is http or https, with nothing a settings line cannot hold;
+      // its game brings its own seed and is a person's, in a window.
+      {"--board", "--board"},
+      {"--board ftp://board.example", "'ftp://board.example'"},
+      {"--board 'http://a b'", "'http://a b'"},
+      {"--board board.example", "'board.example'"},
+      {"--board http://a --seed 3", "--seed cannot be used with --board"},
+      {"--board http://a --daily", "--daily cannot be used with --board"},
+      {"--board http://a --race 1", "--race cannot be used with --board"},
+      {"--board http://a --headless", "--headless cannot be used with --board"},
+      {"--board http://a --autoplay", "--autoplay cannot be used with --board"},
   };
   std::filesystem::remove("/tmp/--headless");
   for (const Case& c : cases) {

@@ -339,10 +339,10 @@ std::string journalText(const bf::FileContent& content) {
 
 // The board's lines for the terminal: what was sent, ranked or refused.
 void printBoardLog(bf::BoardSession& board) {
-  for (const std::string& line : board.takeLog())
-    std::fprintf(stderr, "brickfall: board: %s\n", bf::shownText(line, bf::kMessageShownMax).c_str());
-  if (!board.accountWarning().empty()) {
-    std::fprintf(stderr, "%s\n", bf::shownText(board.accountWarning(), bf::kMessageShownMax).c_str());
+  for (const std::string& line : board.takeLog()) {
+    // A file's own warnings name the program already.
+    const bool named = line.rfind("brickfall: ", 0) == 0;
+    std::fprintf(stderr, "%s%s\n", named ? "" : "brickfall: board: ", bf::shownText(line, bf::kMessageShownMax).c_str());
   }
 }
 

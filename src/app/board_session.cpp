@@ -72,6 +72,7 @@ std::unique_ptr<BoardSession> BoardSession::open(const std::string& url, const s
   if (!client) return nullptr;
   std::unique_ptr<BoardSession> session(new BoardSession(std::move(client), accountsPath, unsentFolder));
   session->account_ = boardAccountFor(accountsPath, session->url(), session->accountWarning_);
+  if (!session->accountWarning_.empty()) session->log(session->accountWarning_);
   session->dayTicket_ = session->client_->day();
   return session;
 }
@@ -105,7 +106,10 @@ void BoardSession::setStatus(std::string text, Status::Tone tone, bool logIt) {
 
 void BoardSession::saveAccount() {
   std::string warning;
-  if (!saveBoardAccount(accountsPath_, account_, warning)) accountWarning_ = warning;
+  if (!saveBoardAccount(accountsPath_, account_, warning)) {
+    accountWarning_ = warning;
+    log(warning);
+  }
 }
 
 void BoardSession::refreshDay() {

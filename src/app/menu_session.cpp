@@ -790,6 +790,8 @@ void MenuRun::drawMain() {
                      (person_.dailyDate.empty() ? "" : "   Daily " + person_.dailyDate) +
                      (person_.assist == 100 ? "" : "   Assist " + std::to_string(person_.assist) + " %"),
                  372.0f, 170, 178, 200);
+    // Why a choice could not be taken (the board's game before the board answered).
+    if (!message_.empty()) drawMenuText(shortLine(message_), 400.0f, 255, 170, 120);
     drawMenuHint("\xe2\x86\x91\xe2\x86\x93 choose  Enter select  Esc resume  Q leave");
   }
 }

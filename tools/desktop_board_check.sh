@@ -13,9 +13,11 @@
 #   dora (keyboard): starts as the desktop entry does (no --board), types the
 #       board's address in Options and opens its table from the menu.
 # Then ada plays again while the board is killed (kill -9) in the middle of
-# her game: the game waits in her data folder, and is sent when she starts
-# the game again with the board back (same database). Last, `--board URL
-# --scores` prints the table with her row marked.
+# her game: the game waits in her data folder; she starts again with the
+# board still down and plays the board's day as it was given earlier, with no
+# start token; both games are sent when she starts the game once more with
+# the board back (same database), the offline one ranked "unclocked". Last,
+# `--board URL --scores` prints the table with her row marked.
 # Checked: both games ranked (the second one "#N of 2"), bob's watch shows
 # ada's game, cleo's answer kept and nothing sent, the waiting game sent at
 # the next start, every program leaves with 0, the board's table in rank
@@ -235,11 +237,20 @@ wait_log "it waits to be sent at the next start" 20 || fail "ada: no word that h
 shot waits
 xdotool key Escape
 leaves
+# With the board still down she starts again: the day's game as the board
+# gave it earlier, played without a start token.
+start ada --board "$url" || exit 1
+wait_log "its game of today as it gave it earlier" 10 || fail "ada: no offline game of the board's day"
+play
+to_game_over
+wait_log "it waits to be sent at the next start" 20 || fail "ada: no word that her offline game waits"
+xdotool key Escape
+leaves
 waiting=$(find "$out/home-ada/.local/share/brickfall/unsent" -type f ! -name day | wc -l)
-[ "$waiting" = 1 ] || fail "ada: $waiting games wait to be sent, not 1"
+[ "$waiting" = 2 ] || fail "ada: $waiting games wait to be sent, not 2"
 start_board || exit 1
 start ada --board "$url" || exit 1
-wait_log "sent a game that waited" 20 || fail "ada: the waiting game was not sent at the start"
+wait_log "sent a game that waited" 20 || fail "ada: the waiting games were not sent at the start"
 xdotool key Escape
 sleep 0.8
 xdotool key q
@@ -273,22 +284,24 @@ xdotool key Escape; sleep 0.8
 xdotool key q
 leaves
 
-# The table: three games of two players, best first, as the API and --scores give it.
+# The table: four games of two players, best first, as the API and --scores
+# give it; the one played offline is the one marked unclocked.
 for _ in $(seq 60); do
   count=$(api "/api/v1/days/$(date -u +%F)?top=10" | field count)
-  [ "$count" = 3 ] && break
+  [ "$count" = 4 ] && break
   sleep 0.5
 done
-[ "$count" = 3 ] || fail "the board ranked $count games, not 3"
+[ "$count" = 4 ] || fail "the board ranked $count games, not 4"
 api "/api/v1/days/$(date -u +%F)?top=10" | python3 -c '
 import json, sys
 rows = json.load(sys.stdin)["rows"]
 scores = [r["score"] for r in rows]
 assert scores == sorted(scores, reverse=True), scores
 assert sorted({r["name"] for r in rows}) == ["ada", "bob"], rows
-' || fail "the board's table is not both players' games, best first"
+assert sum(r["unclocked"] for r in rows) == 1, rows
+' || fail "the board's table is not both players' games, best first, one unclocked"
 HOME=$out/home-ada XDG_DATA_HOME= XDG_CONFIG_HOME= "$binary" --board "$url" --scores >"$out/scores.txt" 2>&1 ||
   fail "--board --scores failed: $(cat "$out/scores.txt")"
-grep -q "^World board 127.0.0.1:$port, .*: 3 games ranked" "$out/scores.txt" && grep -q "ada .*<- you" "$out/scores.txt" ||
+grep -q "^World board 127.0.0.1:$port, .*: 4 games ranked" "$out/scores.txt" && grep -q "ada .*<- you" "$out/scores.txt" ||
   fail "--board --scores: $(cat "$out/scores.txt")"
 exit 0

@@ -36,7 +36,13 @@ stage "desktop scores check"
 bash tools/desktop_scores_check.sh build/brickfall
 bash tools/desktop_watch_check.sh build/brickfall
 stage "desktop journal check"
-bash tools/desktop_journal_check.sh build/brickfall
+# It plays a game out by losing each ball on purpose; under a heavy load a
+# serve's click has once gone unseen (eight serves left the game running): a
+# failed run is told and run once more.
+if ! bash tools/desktop_journal_check.sh build/brickfall; then
+  echo "desktop journal check failed once; running it again"
+  bash tools/desktop_journal_check.sh build/brickfall
+fi
 stage "desktop leave check"
 bash tools/desktop_leave_check.sh build/brickfall
 stage "desktop pad check"

@@ -3,8 +3,10 @@
 # installed) on a temporary PostgreSQL cluster: reads a second with their
 # median and 99th percentile at 50 and 500 readers (as fast as answered, and
 # paced at 5,000 a second), journals verified a minute (with the stand-in game
-# of the tests, and with the real game when it is built), and each process's
-# memory. Bounded: each read run lasts SECONDS, every count is fixed.
+# of the tests, and with the real game's 10-minute games when it is built),
+# the real verifier alone on a 10-minute game (its time, frames a second per
+# core and memory), and each process's memory. Bounded: each read run lasts
+# SECONDS, every count is fixed, every wait has an end.
 #   bash tools/board_load.sh [BUILD_DIR [SECONDS]]          (default build/, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -101,17 +103,36 @@ measure() {  # BACKEND DB
   if [ -x "$real" ]; then
     start_board "$db" "$(realpath "$real")" "$tmp/$backend-real.log"
     key=$(api /api/v1/players -X POST -d '{"name":"real player"}' | field key)
-    # Real games of 3,000 frames (about 50 s of play) by the built-in player:
-    # each is replayed in full before it is refused.
-    for i in $(seq 20); do
-      "$real" --headless --daily --autoplay --autoplay-seed "$i" --frames 3000 --record "$tmp/real$i.rec" >/dev/null 2>&1 || true
-    done
-    verify_rate 20 "$key" "$tmp/real%d.rec" "real game, 3,000 frames each"
+    # The 10-minute games made below, by the built-in player: each is
+    # replayed in full before it is refused (only a person's game ranks).
+    verify_rate 20 "$key" "$tmp/long%d.rec" "real game, 10 minutes = 36,000 frames each"
     echo "  board memory: resident $(kb "$board_pid" VmRSS) kB, peak $(kb "$board_pid" VmHWM) kB"
     stop_board
   fi
   if [ "$backend" = postgres ]; then echo "  PostgreSQL's processes: resident $(pg_cluster_rss_kb "$tmp/pg") kB in all"; fi
 }
+
+if [ -x "$real" ]; then
+  # Twenty 10-minute games (36,000 frames at 60 a second), each its own seed.
+  for i in $(seq 20); do
+    timeout 120 "$real" --headless --autoplay --seed "$i" --frames 36000 --record "$tmp/long$i.rec" >/dev/null 2>&1 || true
+  done
+  echo "== the verifier alone: brickfall --verify-json on a 10-minute game, 5 runs one after another"
+  python3 - "$real" "$tmp/long1.rec" <<'PY'
+import json, resource, statistics, subprocess, sys, time
+game, journal = sys.argv[1:3]
+walls = []
+for _ in range(5):
+    t = time.monotonic()
+    out = subprocess.run([game, "--verify-json", journal], capture_output=True, timeout=120)
+    walls.append(time.monotonic() - t)
+use = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = (use.ru_utime + use.ru_stime) / 5
+frames = json.loads(out.stdout)["frames"]
+print(f"  {frames} frames: {statistics.median(walls):.3f} s wall (median; slowest {max(walls):.3f} s), "
+      f"{cpu:.3f} s CPU = {frames / cpu:,.0f} frames a second per core; peak memory {use.ru_maxrss} kB")
+PY
+fi
 
 measure sqlite "$tmp/board.sqlite"
 if pg_cluster_available; then

@@ -328,8 +328,11 @@ expect_eq "posts over the limit" "201 201 429 " "$codes"
 codes=""
 for _ in $(seq 30); do codes+="$(status_of /api/v1/day) "; done
 expect_has "reads over the limit" "429" "$codes"
-expect_eq "a forwarded address is not believed without --trust-proxy" 429 \
-  "$(status_of /api/v1/day -H 'X-Forwarded-For: 203.0.113.9')"
+# Each from an address of its own by its header: without --trust-proxy they
+# share the one bucket the reads above emptied.
+codes=""
+for i in $(seq 10); do codes+="$(status_of /api/v1/day -H "X-Forwarded-For: 203.0.113.$i") "; done
+expect_has "forwarded addresses not believed without --trust-proxy" "429" "$codes"
 stop_board
 
 echo "== behind a proxy: each forwarded address has its own limit"

@@ -20,6 +20,8 @@ packages=(
   # nlohmann-json too
   libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev
   postgresql curl
+  # the board's day page loaded and drawn in a real browser (tests/board/page_check.sh)
+  chromium
   # the latency measuring tool (tools/latency)
   libx11-dev
   # tests and benchmarks

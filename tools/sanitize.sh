@@ -34,9 +34,10 @@ export LD_PRELOAD="$mesa $dbus"
 
 stage "test suite"
 # The board's API suites start the board, a PostgreSQL cluster and the game as
-# its verifier, with replay limits sized for an optimised game: they run in the
-# plain build's test stage. The board's own parts (tests_board) run here.
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200 -E '^BoardApi\.'
+# its verifier, with replay limits sized for an optimised game, and its page
+# check starts a browser: they run in the plain build's test stage. The
+# board's own parts (tests_board) run here.
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 1200 -E '^Board(Api|Page)\.'
 
 
 # A long game played by the built-in player.

@@ -43,6 +43,9 @@ const char* kUsage =
     "  --verify-memory MB    a replay's address-space limit (default 2048)\n"
     "  --claim-seconds N     how long a verifier holds a game before another may take it\n"
     "                        (default: the wall-clock limit and a minute)\n"
+    "  --trust-proxy         behind a reverse proxy on this machine: a request from\n"
+    "                        a loopback address counts under the last address of\n"
+    "                        its X-Forwarded-For (rate limits, the log)\n"
     "  --quiet               no line per request in the log\n"
     "  --help                this text\n";
 
@@ -118,6 +121,8 @@ int main(int argc, char** argv) {
       verifier.limits.memoryBytes = numeric(16, 1 << 20) << 20;
     } else if (a == "--claim-seconds") {
       verifier.leaseMs = numeric(1, 86400) * 1000;
+    } else if (a == "--trust-proxy") {
+      server.trustProxy = true;
     } else if (a == "--quiet") {
       server.logRequests = false;
     } else {

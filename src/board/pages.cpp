@@ -19,7 +19,9 @@ const char* kStyle =
     "body{font-family:sans-serif;background:#10131c;color:#e8e8f0;margin:2em auto;max-width:46em;padding:0 1em}"
     "h1{font-size:1.6em}table{border-collapse:collapse;width:100%}"
     "th,td{padding:.3em .6em;text-align:left;border-bottom:1px solid #2c3040}"
-    "td.n{text-align:right;font-variant-numeric:tabular-nums}a{color:#8fc4ff}"
+    ".n{text-align:right;font-variant-numeric:tabular-nums}a{color:#8fc4ff}"
+    // A name is at most 16 characters, but some characters are very wide.
+    "td.name{overflow-wrap:anywhere}"
     ".muted{color:#9098a8;font-size:.9em}nav a{margin-right:.6em}";
 
 }  // namespace
@@ -71,25 +73,28 @@ std::string dayPage(const std::string& date, bool today, std::optional<int64_t> 
   if (rows.empty()) {
     h += "<p>No game is ranked yet.</p>\n";
   } else {
-    h += "<table><thead><tr><th>#</th><th>Name</th><th>Score</th><th>Level</th><th>Journal</th></tr></thead><tbody>\n";
+    h += "<table><thead><tr><th class=\"n\">#</th><th>Name</th><th class=\"n\">Score</th><th class=\"n\">Level</th>"
+         "<th>Journal</th></tr></thead><tbody>\n";
     for (auto& r : rows) {
-      h += "<tr><td class=\"n\">" + std::to_string(r.rank) + "</td><td>" + escapeHtml(r.name) +
+      h += "<tr><td class=\"n\">" + std::to_string(r.rank) + "</td><td class=\"name\">" + escapeHtml(r.name) +
            "</td><td class=\"n\">" + std::to_string(r.score) + "</td><td class=\"n\">" + std::to_string(r.level) +
            "</td><td><a href=\"/api/v1/games/" + std::to_string(r.id) + "/journal\">game " + std::to_string(r.id) +
            "</a>" + (r.unclocked ? " <span class=\"muted\">(unclocked)</span>" : "") + "</td></tr>\n";
     }
     h += "</tbody></table>\n";
+    if (count > int64_t(rows.size()))
+      h += "<p class=\"muted\">The first " + std::to_string(rows.size()) + " of " + std::to_string(count) +
+           " are shown (<a href=\"/api/v1/days/" + escapeHtml(date) + "?top=1000\">up to 1000 as JSON</a>).</p>\n";
   }
-  if (!days.empty()) {
-    h += "<nav><p class=\"muted\">Other days: ";
-    size_t shown = 0;
-    for (auto& d : days) {
-      if (d.date == date) continue;
-      if (++shown > 30) break;
-      h += "<a href=\"/days/" + escapeHtml(d.date) + "\">" + escapeHtml(d.date) + "</a> ";
-    }
-    h += "</p></nav>\n";
+  std::string others;
+  size_t shown = 0;
+  for (auto& d : days) {
+    if (d.date == date) continue;
+    if (++shown > 30) break;
+    others += "<a href=\"/days/" + escapeHtml(d.date) + "\">" + escapeHtml(d.date) + "</a> ";
   }
+  if (!today) others = "<a href=\"/\">Today</a> " + others;
+  if (!others.empty()) h += "<nav><p class=\"muted\">Other days: " + others + "</p></nav>\n";
   h += "</body></html>\n";
   return h;
 }

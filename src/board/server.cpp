@@ -58,6 +58,15 @@ std::string clientAddress(MHD_Connection* connection) {
   return buf;
 }
 
+bool isLoopback(const std::string& address) {
+  in_addr a4 {};
+  if (inet_pton(AF_INET, address.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+  in6_addr a6 {};
+  if (inet_pton(AF_INET6, address.c_str(), &a6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&a6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127;
+}
+
 std::optional<int64_t> parseId(std::string_view s) {
   if (s.empty() || s.size() > 15) return std::nullopt;
   int64_t v = 0;
@@ -101,6 +110,23 @@ std::string timestamp() {
 }
 
 }  // namespace
+
+std::string forwardedClient(const std::string& peer, std::string_view forwardedFor) {
+  if (forwardedFor.empty() || forwardedFor.size() > 1000 || !isLoopback(peer)) return peer;
+  // The proxy in front adds the address it was reached from last; whatever
+  // came before it was written by the client and proves nothing.
+  size_t comma = forwardedFor.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  std::string text(last);
+  char buf[INET6_ADDRSTRLEN] = "";
+  in_addr a4 {};
+  in6_addr a6 {};
+  if (inet_pton(AF_INET, text.c_str(), &a4) == 1) return inet_ntop(AF_INET, &a4, buf, sizeof buf) ? buf : peer;
+  if (inet_pton(AF_INET6, text.c_str(), &a6) == 1) return inet_ntop(AF_INET6, &a6, buf, sizeof buf) ? buf : peer;
+  return peer;
+}
 
 bool RateLimiter::allow(const std::string& address, double now) {
   if (perSecond_ <= 0) return true;
@@ -188,6 +214,7 @@ int BoardServer::handle(MHD_Connection* connection, const char* url, const char*
     r->method = method;
     r->path = url;
     r->address = clientAddress(connection);
+    if (settings_.trustProxy) r->address = forwardedClient(r->address, header(connection, "X-Forwarded-For"));
     return begin(connection, *r);
   }
   Request& r = *static_cast<Request*>(*state);

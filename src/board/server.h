@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "board/store.h"
@@ -31,7 +32,15 @@ struct ServerSettings {
   unsigned bodySeconds = 120;           // a body still arriving this long after its headers is cut off
   unsigned uploadsAtOnce = 16;          // journals being received at one time
   bool logRequests = true;
+  // Behind a reverse proxy on this machine: a request from a loopback address
+  // is taken to come from the last address its X-Forwarded-For names.
+  bool trustProxy = false;
 };
+
+// The address a request is counted and logged under: `peer` (the socket's
+// other end), or, when it is a loopback address, the last entry of the
+// X-Forwarded-For header when that is a well-formed IPv4 or IPv6 address.
+std::string forwardedClient(const std::string& peer, std::string_view forwardedFor);
 
 // A token bucket per address for one kind of request.
 class RateLimiter {

@@ -330,6 +330,27 @@ expect_eq "posts over the limit" "201 201 429 " "$codes"
 codes=""
 for _ in $(seq 30); do codes+="$(status_of /api/v1/day) "; done
 expect_has "reads over the limit" "429" "$codes"
+# Each from an address of its own by its header: without --trust-proxy they
+# share the one bucket the reads above emptied.
+codes=""
+for i in $(seq 10); do codes+="$(status_of /api/v1/day -H "X-Forwarded-For: 203.0.113.$i") "; done
+expect_has "forwarded addresses not believed without --trust-proxy" "429" "$codes"
+stop_board
+
+echo "== behind a proxy: each forwarded address has its own limit"
+start_board proxied --verifiers 0 --rate-posts 2 --rate-reads 5 --trust-proxy
+codes=""
+for from in 203.0.113.1 203.0.113.1 203.0.113.1 203.0.113.2 "203.0.113.2, 203.0.113.3"; do
+  codes+="$(status_of /api/v1/players -X POST -H "X-Forwarded-For: $from" -d '{"name":"p'"$RANDOM$RANDOM"'"}') "
+done
+expect_eq "posts counted by the proxy's last address" "201 201 429 201 201 " "$codes"
+# The line is written once the answer has gone: it may come a moment later.
+logged=no
+for _ in $(seq 50); do
+  grep -q '^[0-9T:.-]*Z 203\.0\.113\.3 "POST"' "$tmp/proxied.log" && { logged=yes; break; }
+  sleep 0.1
+done
+expect_eq "the log names the forwarded address" yes "$logged"
 stop_board
 
 echo "== the request log: one line per request, outside strings quoted"

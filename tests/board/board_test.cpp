@@ -1,6 +1,6 @@
 // The board's parts that need no server: the day's seed and the start tokens,
-// names, escaping, the input stream's hash, the verdict on a replay and the
-// limits a replay runs under.
+// names, escaping, the input stream's hash, the verdict on a replay, the
+// limits a replay runs under and the address a request behind a proxy counts under.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "board/crypto.h"
+#include "board/server.h"
 #include "board/text.h"
 #include "board/verifier.h"
 
@@ -90,6 +91,35 @@ TEST(BoardEscaping, LeavesNothingActiveInAPageOrALogLine) {
   EXPECT_EQ(escapeHtml("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(quoteForLog("a\"b\\c\n\x01\xff"), "\"a\\\"b\\\\c\\x0a\\x01\\xff\"");
   EXPECT_EQ(quoteForLog(std::string(500, 'x'), 10), "\"xxxxxxxxxx...\"");
+}
+
+// Only the proxy on this machine is believed, and only for the entry it adds
+// itself (the last); anything that is no address leaves the peer's.
+TEST(BoardProxy, TakesTheLastForwardedAddressFromALoopbackPeerOnly) {
+  struct Case {
+    const char* peer;
+    const char* forwarded;
+    const char* counted;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "203.0.113.7", "203.0.113.7"},
+      {"127.0.0.1", "10.9.9.9, 203.0.113.7", "203.0.113.7"},  // the client wrote the first
+      {"127.0.0.1", " 203.0.113.7 ", "203.0.113.7"},
+      {"127.0.0.1", "2001:DB8::0:1", "2001:db8::1"},          // written one way, counted one way
+      {"::1", "203.0.113.7", "203.0.113.7"},
+      {"::ffff:127.0.0.1", "203.0.113.7", "203.0.113.7"},
+      {"127.8.0.1", "203.0.113.7", "203.0.113.7"},
+      {"198.51.100.2", "203.0.113.7", "198.51.100.2"},       // not from the proxy: its own address
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.7, nonsense", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.7,", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.7:4000", "127.0.0.1"},
+      {"127.0.0.1", "<b>\n", "127.0.0.1"},
+      {"127.0.0.1", "1.2.3.4.5", "127.0.0.1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(forwardedClient(c.peer, c.forwarded), c.counted) << c.peer << " / " << quoteForLog(c.forwarded);
+  EXPECT_EQ(forwardedClient("127.0.0.1", std::string(2000, '1') + ",203.0.113.7"), "127.0.0.1") << "a header too long";
 }
 
 TEST(BoardStreamHash, CoversTheGameNotItsHeader) {

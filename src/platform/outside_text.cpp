@@ -54,6 +54,13 @@ std::string shownText(std::string_view text, size_t limit) {
   return shown;
 }
 
-std::string quotedText(std::string_view text) { return "'" + shownText(text, kQuotedMax - 2) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+// same concatenation written with operator+.
+std::string quotedText(std::string_view text) {
+  std::string quoted = "'";
+  quoted += shownText(text, kQuotedMax - 2);
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace bf

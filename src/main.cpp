@@ -186,6 +186,14 @@ int fail(std::string error) {
   return 1;
 }
 
+// Why a watch failed, as the screen says it: without the journal's path and line.
+std::string watchProblem(std::string error, const std::string& journal) {
+  if (error.rfind(journal, 0) == 0) error = error.substr(journal.size());
+  while (!error.empty() && (error[0] == ':' || error[0] == ' ' || (error[0] >= '0' && error[0] <= '9')))
+    error.erase(0, 1);
+  return error.empty() ? "its journal cannot be replayed" : error;
+}
+
 // Watches a kept game of a table; reports a game that cannot be watched, on
 // stderr and in `problem` (without the journal's path).
 bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePath,
@@ -201,10 +209,7 @@ bf::WatchEnd watchEntry(const bf::ScoreEntry& entry, const std::string& tablePat
   const bf::WatchEnd end = bf::watchGame(request, source, person, error);
   if (end == bf::WatchEnd::Failed) {
     fail("cannot watch the game of " + entry.name + ": " + error);
-    if (error.rfind(request.journalPath, 0) == 0) error = error.substr(request.journalPath.size());
-    while (!error.empty() && (error[0] == ':' || error[0] == ' ' || (error[0] >= '0' && error[0] <= '9')))
-      error.erase(0, 1);
-    if (problem) *problem = error.empty() ? "its journal cannot be replayed" : error;
+    if (problem) *problem = watchProblem(error, request.journalPath);
   }
   return end;
 }
@@ -736,10 +741,7 @@ int main(int argc, char** argv) {
         const bf::WatchEnd end = bf::watchGame(request, watchSource, extras, error);
         if (end != bf::WatchEnd::Failed) return std::string();
         // The private file's path says nothing to the player.
-        if (error.rfind(journal, 0) == 0) error = error.substr(journal.size());
-        while (!error.empty() && (error[0] == ':' || error[0] == ' ' || (error[0] >= '0' && error[0] <= '9')))
-          error.erase(0, 1);
-        return error.empty() ? std::string("its journal cannot be replayed") : error;
+        return watchProblem(error, journal);
       };
     }
     extras.openMenu = [&](bf::PlayerExtras::MenuPlace place) {

@@ -71,8 +71,9 @@ std::unique_ptr<BoardSession> BoardSession::open(const std::string& url, const s
   std::unique_ptr<BoardClient> client = BoardClient::create(url, options, why);
   if (!client) return nullptr;
   std::unique_ptr<BoardSession> session(new BoardSession(std::move(client), accountsPath, unsentFolder));
-  session->account_ = boardAccountFor(accountsPath, session->url(), session->accountWarning_);
-  if (!session->accountWarning_.empty()) session->log(session->accountWarning_);
+  std::string warning;
+  session->account_ = boardAccountFor(accountsPath, session->url(), warning);
+  if (!warning.empty()) session->log(warning);
   session->dayTicket_ = session->client_->day();
   return session;
 }
@@ -106,10 +107,7 @@ void BoardSession::setStatus(std::string text, Status::Tone tone, bool logIt) {
 
 void BoardSession::saveAccount() {
   std::string warning;
-  if (!saveBoardAccount(accountsPath_, account_, warning)) {
-    accountWarning_ = warning;
-    log(warning);
-  }
+  if (!saveBoardAccount(accountsPath_, account_, warning)) log(warning);
 }
 
 void BoardSession::refreshDay() {
@@ -199,8 +197,6 @@ void BoardSession::gameEnded(const std::string& journal, const std::string& name
     setStatus("", Status::Tone::Plain, false);
   }
 }
-
-size_t BoardSession::waitingGames() const { return listUnsentGames(unsentFolder_).size(); }
 
 void BoardSession::sendWaiting() {
   if (answer() != BoardAccount::Answer::Yes || sendTicket_ != 0 || registerTicket_ != 0) return;

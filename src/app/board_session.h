@@ -51,7 +51,6 @@ class BoardSession {
   const std::optional<BoardDay>& day() const { return day_; }
   // Why the last ask for the day failed ("" when it did not).
   const std::string& dayProblem() const { return dayProblem_; }
-  bool dayPending() const { return dayTicket_ != 0; }
   // Start-up only: waits for the day's answer, at most `ms` (and not past a
   // stop signal). True when a day is known.
   bool waitForDay(int ms);
@@ -66,8 +65,6 @@ class BoardSession {
   // The player's answer to sending games to this board, kept in the boards
   // file. Yes sends the games that wait; no drops them (nothing was sent).
   void setAnswer(bool yes);
-  // A line when the boards file could not be read or written ("" when fine).
-  const std::string& accountWarning() const { return accountWarning_; }
 
   // --- Games ---
   // A board game ended: its journal, and the name it was played under (the
@@ -89,7 +86,6 @@ class BoardSession {
   void sendWaiting();
   // A name is being asked for or a game is on its way.
   bool sending() const { return sendTicket_ != 0 || registerTicket_ != 0; }
-  size_t waitingGames() const;
   // The board game's lines for the terminal, said once each (sent, ranked, refused).
   std::vector<std::string> takeLog();
 
@@ -131,7 +127,6 @@ class BoardSession {
   std::string accountsPath_;
   std::string unsentFolder_;
   BoardAccount account_;
-  std::string accountWarning_;
 
   BoardClient::Ticket dayTicket_ = 0;
   std::optional<BoardDay> day_;
